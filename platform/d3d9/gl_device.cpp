@@ -1,0 +1,835 @@
+#include "platform/d3d9/gl_device.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/d3d9/format_info.h"
+#include "platform/d3d9/fvf.h"
+#include "platform/d3d9/gl_formats.h"
+
+namespace d3d9::gl {
+
+namespace {
+
+// The device whose context is current on this (the main) thread.
+gl_device* g_current = nullptr;
+
+matrix multiply(const matrix& a, const matrix& b)
+{
+    matrix r;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = sum;
+        }
+    }
+    return r;
+}
+
+GLenum primitive_mode(primitive_type t)
+{
+    switch (t) {
+    case primitive_type::k_point_list:
+        return GL_POINTS;
+    case primitive_type::k_line_list:
+        return GL_LINES;
+    case primitive_type::k_line_strip:
+        return GL_LINE_STRIP;
+    case primitive_type::k_triangle_list:
+        return GL_TRIANGLES;
+    case primitive_type::k_triangle_strip:
+        return GL_TRIANGLE_STRIP;
+    case primitive_type::k_triangle_fan:
+        return GL_TRIANGLE_FAN;
+    }
+    return GL_TRIANGLES;
+}
+
+GLenum compare_func(std::uint32_t v)
+{
+    switch (static_cast<cmp_func>(v)) {
+    case cmp_func::k_never:
+        return GL_NEVER;
+    case cmp_func::k_less:
+        return GL_LESS;
+    case cmp_func::k_equal:
+        return GL_EQUAL;
+    case cmp_func::k_less_equal:
+        return GL_LEQUAL;
+    case cmp_func::k_greater:
+        return GL_GREATER;
+    case cmp_func::k_not_equal:
+        return GL_NOTEQUAL;
+    case cmp_func::k_greater_equal:
+        return GL_GEQUAL;
+    case cmp_func::k_always:
+        return GL_ALWAYS;
+    }
+    return GL_ALWAYS;
+}
+
+GLenum blend_factor(std::uint32_t v)
+{
+    switch (static_cast<blend>(v)) {
+    case blend::k_zero:
+        return GL_ZERO;
+    case blend::k_one:
+        return GL_ONE;
+    case blend::k_src_color:
+        return GL_SRC_COLOR;
+    case blend::k_inv_src_color:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case blend::k_src_alpha:
+        return GL_SRC_ALPHA;
+    case blend::k_inv_src_alpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case blend::k_dest_alpha:
+        return GL_DST_ALPHA;
+    case blend::k_inv_dest_alpha:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case blend::k_dest_color:
+        return GL_DST_COLOR;
+    case blend::k_inv_dest_color:
+        return GL_ONE_MINUS_DST_COLOR;
+    case blend::k_src_alpha_sat:
+        return GL_SRC_ALPHA_SATURATE;
+    case blend::k_blend_factor:
+        return GL_CONSTANT_COLOR;
+    case blend::k_inv_blend_factor:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    }
+    return GL_ONE;
+}
+
+GLenum blend_equation(std::uint32_t v)
+{
+    switch (static_cast<blend_op>(v)) {
+    case blend_op::k_subtract:
+        return GL_FUNC_SUBTRACT;
+    case blend_op::k_rev_subtract:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case blend_op::k_min:
+        return GL_MIN;
+    case blend_op::k_max:
+        return GL_MAX;
+    case blend_op::k_add:
+        break;
+    }
+    return GL_FUNC_ADD;
+}
+
+GLenum stencil_action(std::uint32_t v)
+{
+    switch (static_cast<stencil_op>(v)) {
+    case stencil_op::k_zero:
+        return GL_ZERO;
+    case stencil_op::k_replace:
+        return GL_REPLACE;
+    case stencil_op::k_incr_sat:
+        return GL_INCR;
+    case stencil_op::k_decr_sat:
+        return GL_DECR;
+    case stencil_op::k_invert:
+        return GL_INVERT;
+    case stencil_op::k_incr:
+        return GL_INCR_WRAP;
+    case stencil_op::k_decr:
+        return GL_DECR_WRAP;
+    case stencil_op::k_keep:
+        break;
+    }
+    return GL_KEEP;
+}
+
+GLint address_mode(std::uint32_t v)
+{
+    switch (static_cast<texture_address>(v)) {
+    case texture_address::k_mirror:
+        return GL_MIRRORED_REPEAT;
+    case texture_address::k_clamp:
+    case texture_address::k_mirror_once:
+        return GL_CLAMP_TO_EDGE;
+    case texture_address::k_border:
+        return GL_CLAMP_TO_BORDER;
+    case texture_address::k_wrap:
+        break;
+    }
+    return GL_REPEAT;
+}
+
+GLint min_filter(std::uint32_t min, std::uint32_t mip)
+{
+    const bool linear = static_cast<texture_filter>(min) >= texture_filter::k_linear;
+    switch (static_cast<texture_filter>(mip)) {
+    case texture_filter::k_none:
+        return linear ? GL_LINEAR : GL_NEAREST;
+    case texture_filter::k_point:
+        return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    default:
+        return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    }
+}
+
+GLenum level_target(const texture_core& t, std::uint32_t face)
+{
+    return t.type() == resource_type::k_cube_texture ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+}
+
+GLenum bind_target(GLenum level_target)
+{
+    return level_target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
+}
+
+// The X bits of a format without alpha read back as set, as Direct3D samples them.
+void make_opaque(format f, std::uint8_t* bits, std::uint32_t pitch, std::uint32_t width, std::uint32_t height)
+{
+    for (std::uint32_t y = 0; y < height; ++y) {
+        std::uint8_t* row = bits + static_cast<std::size_t>(y) * pitch;
+        for (std::uint32_t x = 0; x < width; ++x) {
+            switch (f) {
+            case format::k_x8r8g8b8:
+            case format::k_x8b8g8r8:
+                row[x * 4 + 3] = 0xFF;
+                break;
+            case format::k_x1r5g5b5:
+                row[x * 2 + 1] |= 0x80;
+                break;
+            case format::k_x4r4g4b4:
+                row[x * 2 + 1] |= 0xF0;
+                break;
+            default:
+                return;
+            }
+        }
+    }
+}
+
+bool is_opaque(const basic_surface& s)
+{
+    const gl_format* g = find_gl_format(s.desc().m_format);
+    return g && g->m_opaque;
+}
+
+}  // namespace
+
+gl_device::gl_device(direct3d& owner, const creation_parameters& creation, const caps& c, SDL_Window* window,
+                     SDL_GLContext context)
+    : basic_device(owner, creation, c), m_window(window), m_context(context)
+{
+    g_current = this;
+}
+
+hresult gl_device::create(present_parameters& params)
+{
+    make_current();
+    glGenFramebuffers(1, &m_draw_fbo);
+    glGenFramebuffers(1, &m_read_fbo);
+    glGenVertexArrays(1, &m_vao);
+    glGenBuffers(1, &m_user_vertices);
+    glGenBuffers(1, &m_user_indices);
+    glGenSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
+    try {
+        m_program = std::make_unique<builtin_program>();
+    } catch (const std::exception&) {
+        return k_err_not_available;
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    return init_swap_chain(params);
+}
+
+gl_device::~gl_device()
+{
+    make_current();
+    release_everything();
+    m_program.reset();
+    glDeleteSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
+    glDeleteBuffers(1, &m_user_indices);
+    glDeleteBuffers(1, &m_user_vertices);
+    glDeleteVertexArrays(1, &m_vao);
+    glDeleteFramebuffers(1, &m_read_fbo);
+    glDeleteFramebuffers(1, &m_draw_fbo);
+    SDL_GL_MakeCurrent(m_window, nullptr);
+    SDL_GL_DeleteContext(m_context);
+    g_current = nullptr;
+}
+
+void gl_device::make_current()
+{
+    if (g_current == this)
+        return;
+    SDL_GL_MakeCurrent(m_window, m_context);
+    g_current = this;
+}
+
+void gl_device::client_size(std::uint32_t& width, std::uint32_t& height)
+{
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    width = static_cast<std::uint32_t>(std::max(w, 1));
+    height = static_cast<std::uint32_t>(std::max(h, 1));
+}
+
+format gl_device::desktop_format()
+{
+    SDL_DisplayMode mode{};
+    const int display = std::max(SDL_GetWindowDisplayIndex(m_window), 0);
+    if (SDL_GetDesktopDisplayMode(display, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) == 16)
+        return format::k_r5g6b5;
+    return format::k_x8r8g8b8;
+}
+
+bool gl_device::supports_format(format f, std::uint32_t usage, resource_type)
+{
+    const gl_format* g = find_gl_format(f);
+    if (!g)
+        return false;
+    if ((usage & k_usage_depth_stencil) != 0)
+        return g->m_depth;
+    if (g->m_depth)
+        return false;
+    if ((usage & k_usage_render_target) != 0)
+        return g->m_renderable && !g->m_compressed;
+    if (g->m_compressed) {
+        make_current();
+        return epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    }
+    return true;
+}
+
+hresult gl_device::build_swap_chain(const present_parameters& params)
+{
+    make_current();
+    if (!params.m_windowed) {
+        SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, static_cast<int>(params.m_back_buffer_width),
+                             static_cast<int>(params.m_back_buffer_height),
+                             static_cast<int>(params.m_full_screen_refresh_rate_in_hz), nullptr};
+        SDL_SetWindowDisplayMode(m_window, &mode);
+        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
+    } else if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(m_window, 0);
+    }
+    SDL_GL_SetSwapInterval(params.m_presentation_interval == k_present_interval_immediate ? 0 : 1);
+    m_attachments_known = false;
+    return k_ok;
+}
+
+hresult gl_device::realize_surface(basic_surface& s)
+{
+    const surface_desc& d = s.desc();
+    const bool target = (d.m_usage & k_usage_render_target) != 0;
+    const bool depth = (d.m_usage & k_usage_depth_stencil) != 0;
+    if (!target && !depth)
+        return k_ok;  // plain surfaces live in memory only
+    const gl_format* g = find_gl_format(d.m_format);
+    if (!g)
+        return k_err_invalid_call;
+    make_current();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (depth) {
+        glGenRenderbuffers(1, &s.m_backend.m_renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, s.m_backend.m_renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, g->m_internal, static_cast<GLsizei>(d.m_width),
+                              static_cast<GLsizei>(d.m_height));
+    } else {
+        glGenTextures(1, &s.m_backend.m_texture);
+        s.m_backend.m_target = GL_TEXTURE_2D;
+        glBindTexture(GL_TEXTURE_2D, s.m_backend.m_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, g->m_swizzle.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(g->m_internal), static_cast<GLsizei>(d.m_width),
+                     static_cast<GLsizei>(d.m_height), 0, g->m_transfer_format, g->m_transfer_type,
+                     s.memory().data());
+    }
+    return glGetError() == GL_NO_ERROR ? k_ok : k_err_out_of_video_memory;
+}
+
+hresult gl_device::realize_texture(texture_core& t)
+{
+    if (t.texture_pool() == pool::k_system_mem || t.texture_pool() == pool::k_scratch)
+        return k_ok;
+    const gl_format* g = find_gl_format(t.texture_format());
+    if (!g || g->m_depth)
+        return k_err_invalid_call;
+    make_current();
+    const basic_surface* top = t.level_surface(cube_face::k_positive_x, 0);
+    GLint max_size = 0;
+    glGetIntegerv(t.type() == resource_type::k_cube_texture ? GL_MAX_CUBE_MAP_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE,
+                  &max_size);
+    if (top->desc().m_width > static_cast<std::uint32_t>(max_size) ||
+        top->desc().m_height > static_cast<std::uint32_t>(max_size))
+        return k_err_invalid_call;
+
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    const GLenum target = t.type() == resource_type::k_cube_texture ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+    glGenTextures(1, &t.m_backend.m_texture);
+    t.m_backend.m_target = target;
+    glBindTexture(target, t.m_backend.m_texture);
+    // An automatically generated chain exists only on the GL side.
+    std::uint32_t gl_levels = t.level_count();
+    if ((t.usage() & k_usage_autogen_mipmap) != 0) {
+        gl_levels = 1;
+        for (std::uint32_t e = std::max(top->desc().m_width, top->desc().m_height); e > 1; e >>= 1)
+            ++gl_levels;
+    }
+    glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(gl_levels - 1));
+    glTexParameteriv(target, GL_TEXTURE_SWIZZLE_RGBA, g->m_swizzle.data());
+    for (std::uint32_t face = 0; face < t.face_count(); ++face) {
+        for (std::uint32_t level = 0; level < t.level_count(); ++level) {
+            basic_surface* s = t.level_surface(static_cast<cube_face>(face), level);
+            s->m_backend = {t.m_backend.m_texture, level_target(t, face), static_cast<GLint>(level), 0, 0};
+            const auto w = static_cast<GLsizei>(s->desc().m_width);
+            const auto h = static_cast<GLsizei>(s->desc().m_height);
+            if (g->m_compressed)
+                glCompressedTexImage2D(s->m_backend.m_target, static_cast<GLint>(level), g->m_internal, w, h, 0,
+                                       static_cast<GLsizei>(s->memory().size()), s->memory().data());
+            else
+                glTexImage2D(s->m_backend.m_target, static_cast<GLint>(level), static_cast<GLint>(g->m_internal), w,
+                             h, 0, g->m_transfer_format, g->m_transfer_type, s->memory().data());
+        }
+    }
+    if (gl_levels > t.level_count())
+        glGenerateMipmap(target);
+    return glGetError() == GL_NO_ERROR ? k_ok : k_err_out_of_video_memory;
+}
+
+hresult gl_device::realize_buffer(buffer_core& b)
+{
+    make_current();
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenBuffers(1, &b.m_backend.m_buffer);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), b.memory().data(),
+                 (b.usage() & k_usage_dynamic) != 0 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    return glGetError() == GL_NO_ERROR ? k_ok : k_err_out_of_video_memory;
+}
+
+void gl_device::release_backend(backend_handle& h)
+{
+    if (!h.m_texture && !h.m_renderbuffer && !h.m_buffer)
+        return;
+    make_current();
+    if (h.m_texture)
+        glDeleteTextures(1, &h.m_texture);
+    if (h.m_renderbuffer)
+        glDeleteRenderbuffers(1, &h.m_renderbuffer);
+    if (h.m_buffer)
+        glDeleteBuffers(1, &h.m_buffer);
+    h = {};
+    m_attachments_known = false;
+}
+
+void gl_device::read_image(const basic_surface& s, std::uint8_t* out, std::uint32_t pitch)
+{
+    const gl_format* g = find_gl_format(s.desc().m_format);
+    if (!g || g->m_compressed || g->m_depth || !s.m_backend.m_texture)
+        return;
+    make_current();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_read_fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.m_backend.m_target, s.m_backend.m_texture,
+                           s.m_backend.m_level);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(pitch / layout_of(s.desc().m_format).m_bytes));
+    glReadPixels(0, 0, static_cast<GLsizei>(s.desc().m_width), static_cast<GLsizei>(s.desc().m_height),
+                 g->m_transfer_format, g->m_transfer_type, out);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (g->m_opaque)
+        make_opaque(s.desc().m_format, out, pitch, s.desc().m_width, s.desc().m_height);
+}
+
+void gl_device::upload_level(basic_surface& s)
+{
+    const gl_format* g = find_gl_format(s.desc().m_format);
+    if (!g || !s.m_backend.m_texture)
+        return;
+    make_current();
+    const GLenum target = bind_target(s.m_backend.m_target);
+    glBindTexture(target, s.m_backend.m_texture);
+    const auto w = static_cast<GLsizei>(s.desc().m_width);
+    const auto h = static_cast<GLsizei>(s.desc().m_height);
+    if (g->m_compressed)
+        glCompressedTexSubImage2D(s.m_backend.m_target, s.m_backend.m_level, 0, 0, w, h, g->m_internal,
+                                  static_cast<GLsizei>(s.memory().size()), s.memory().data());
+    else
+        glTexSubImage2D(s.m_backend.m_target, s.m_backend.m_level, 0, 0, w, h, g->m_transfer_format,
+                        g->m_transfer_type, s.memory().data());
+    if (s.container() && (s.container()->usage() & k_usage_autogen_mipmap) != 0)
+        glGenerateMipmap(target);
+}
+
+hresult gl_device::on_surface_lock(basic_surface& s, const rect&, std::uint32_t)
+{
+    if (s.m_gpu_newer) {
+        read_image(s, s.memory().data(), s.pitch());
+        s.m_gpu_newer = false;
+    }
+    return k_ok;
+}
+
+void gl_device::on_surface_unlock(basic_surface& s, const rect&, std::uint32_t flags)
+{
+    if ((flags & k_lock_read_only) == 0)
+        upload_level(s);
+}
+
+void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
+{
+    if ((flags & k_lock_read_only) != 0 || size == 0)
+        return;
+    make_current();
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+    // Discarding lets the driver hand out fresh storage instead of waiting for draws
+    // that still read the old contents.
+    if ((flags & k_lock_discard) != 0)
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, b.memory().data() + offset);
+}
+
+hresult gl_device::bind_targets()
+{
+    make_current();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_draw_fbo);
+    std::array<backend_handle, k_max_render_targets + 1> wanted{};
+    for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
+        if (basic_surface* t = render_target(i))
+            wanted[i] = t->m_backend;
+    }
+    basic_surface* depth = depth_stencil();
+    if (depth)
+        wanted[k_max_render_targets] = depth->m_backend;
+    const auto same = [](const backend_handle& a, const backend_handle& b) {
+        return a.m_texture == b.m_texture && a.m_target == b.m_target && a.m_level == b.m_level &&
+               a.m_renderbuffer == b.m_renderbuffer;
+    };
+    if (m_attachments_known && std::equal(wanted.begin(), wanted.end(), m_attached.begin(), same))
+        return k_ok;
+
+    std::array<GLenum, k_max_render_targets> buffers{};
+    for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
+        const backend_handle& h = wanted[i];
+        glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, h.m_texture ? h.m_target : GL_TEXTURE_2D,
+                               h.m_texture, h.m_level);
+        buffers[i] = h.m_texture ? GL_COLOR_ATTACHMENT0 + i : GL_NONE;
+    }
+    glDrawBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
+    const GLuint rb = depth ? depth->m_backend.m_renderbuffer : 0;
+    const bool stencil = depth && has_stencil(depth->desc().m_format);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                              GL_RENDERBUFFER, rb);
+    m_attached = wanted;
+    m_attachments_known = true;
+    if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        m_attachments_known = false;
+        return k_err_invalid_call;
+    }
+    return k_ok;
+}
+
+void gl_device::mark_targets_drawn()
+{
+    for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
+        if (basic_surface* t = render_target(i))
+            t->m_gpu_newer = true;
+    }
+}
+
+hresult gl_device::do_clear(const std::vector<rect>& rects, std::uint32_t flags, color c, float z,
+                            std::uint32_t stencil)
+{
+    const hresult hr = bind_targets();
+    if (failed(hr))
+        return hr;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glEnable(GL_SCISSOR_TEST);
+    const GLfloat rgba[4] = {((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+                             ((c >> 24) & 0xFF) / 255.0f};
+    const GLfloat opaque[4] = {rgba[0], rgba[1], rgba[2], 1.0f};
+    const basic_surface* depth = depth_stencil();
+    const bool stencil_format = depth && has_stencil(depth->desc().m_format);
+    for (const rect& r : rects) {
+        glScissor(r.m_left, r.m_top, r.m_right - r.m_left, r.m_bottom - r.m_top);
+        if ((flags & k_clear_target) != 0) {
+            for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
+                if (const basic_surface* t = render_target(i))
+                    glClearBufferfv(GL_COLOR, static_cast<GLint>(i), is_opaque(*t) ? opaque : rgba);
+            }
+        }
+        const bool clear_z = (flags & k_clear_zbuffer) != 0;
+        const bool clear_s = (flags & k_clear_stencil) != 0 && stencil_format;
+        const auto s = static_cast<GLint>(stencil & 0xFF);
+        if (clear_z && clear_s)
+            glClearBufferfi(GL_DEPTH_STENCIL, 0, z, s);
+        else if (clear_z)
+            glClearBufferfv(GL_DEPTH, 0, &z);
+        else if (clear_s)
+            glClearBufferiv(GL_STENCIL, 0, &s);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    if ((flags & k_clear_target) != 0)
+        mark_targets_drawn();
+    return k_ok;
+}
+
+void gl_device::apply_state()
+{
+    const viewport& vp = current_viewport();
+    glViewport(static_cast<GLint>(vp.m_x), static_cast<GLint>(vp.m_y), static_cast<GLsizei>(vp.m_width),
+               static_cast<GLsizei>(vp.m_height));
+    glDepthRange(vp.m_min_z, vp.m_max_z);
+    glDisable(GL_SCISSOR_TEST);
+
+    const bool depth = depth_stencil() != nullptr && state(render_state::k_z_enable) != 0;
+    if (depth)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    glDepthFunc(compare_func(state(render_state::k_z_func)));
+    glDepthMask(state(render_state::k_z_write_enable) != 0 ? GL_TRUE : GL_FALSE);
+
+    // Rows are stored top first, which mirrors the picture: what Direct3D sees as
+    // clockwise on screen GL sees as counter-clockwise.
+    switch (static_cast<cull>(state(render_state::k_cull_mode))) {
+    case cull::k_none:
+        glDisable(GL_CULL_FACE);
+        break;
+    case cull::k_cw:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        break;
+    case cull::k_ccw:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        break;
+    }
+
+    switch (static_cast<fill_mode>(state(render_state::k_fill_mode))) {
+    case fill_mode::k_point:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+        break;
+    case fill_mode::k_wireframe:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        break;
+    case fill_mode::k_solid:
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        break;
+    }
+
+    if (state(render_state::k_alpha_blend_enable) != 0) {
+        glEnable(GL_BLEND);
+        const bool separate = state(render_state::k_separate_alpha_blend_enable) != 0;
+        const std::uint32_t src = state(render_state::k_src_blend);
+        const std::uint32_t dst = state(render_state::k_dest_blend);
+        const std::uint32_t op = state(render_state::k_blend_op);
+        glBlendFuncSeparate(blend_factor(src), blend_factor(dst),
+                            blend_factor(separate ? state(render_state::k_src_blend_alpha) : src),
+                            blend_factor(separate ? state(render_state::k_dest_blend_alpha) : dst));
+        glBlendEquationSeparate(blend_equation(op),
+                                blend_equation(separate ? state(render_state::k_blend_op_alpha) : op));
+        const color f = state(render_state::k_blend_factor);
+        glBlendColor(((f >> 16) & 0xFF) / 255.0f, ((f >> 8) & 0xFF) / 255.0f, (f & 0xFF) / 255.0f,
+                     ((f >> 24) & 0xFF) / 255.0f);
+    } else {
+        glDisable(GL_BLEND);
+    }
+
+    const std::uint32_t mask = state(render_state::k_color_write_enable);
+    for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
+        const basic_surface* t = render_target(i);
+        // A target without alpha keeps its alpha at one, so that blending with the
+        // destination alpha sees what Direct3D sees.
+        const bool alpha = (mask & 8) != 0 && !(t && is_opaque(*t));
+        glColorMaski(i, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0, alpha);
+    }
+
+    if (state(render_state::k_stencil_enable) != 0 && depth_stencil() &&
+        has_stencil(depth_stencil()->desc().m_format)) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(compare_func(state(render_state::k_stencil_func)),
+                      static_cast<GLint>(state(render_state::k_stencil_ref)), state(render_state::k_stencil_mask));
+        glStencilOp(stencil_action(state(render_state::k_stencil_fail)),
+                    stencil_action(state(render_state::k_stencil_zfail)),
+                    stencil_action(state(render_state::k_stencil_pass)));
+        glStencilMask(state(render_state::k_stencil_write_mask));
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+
+    const float slope = std::bit_cast<float>(state(render_state::k_slope_scale_depth_bias));
+    const float bias = std::bit_cast<float>(state(render_state::k_depth_bias));
+    if (slope != 0.0f || bias != 0.0f) {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        // Direct3D's bias is in depth units; GL's in steps of a 24-bit buffer.
+        glPolygonOffset(slope, bias * 16777215.0f);
+    } else {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+    glPointSize(std::max(1.0f, std::bit_cast<float>(state(render_state::k_point_size))));
+}
+
+void gl_device::bind_textures()
+{
+    for (std::uint32_t stage = 0; stage < k_max_texture_stages; ++stage) {
+        glActiveTexture(GL_TEXTURE0 + stage);
+        const texture_core* t = bound_texture(stage);
+        const GLuint name = t ? t->m_backend.m_texture : 0;
+        glBindTexture(GL_TEXTURE_2D, t && t->type() == resource_type::k_texture ? name : 0);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, t && t->type() == resource_type::k_cube_texture ? name : 0);
+        const GLuint s = m_samplers[stage];
+        glBindSampler(stage, s);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, address_mode(sampler(stage, sampler_state::k_address_u)));
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, address_mode(sampler(stage, sampler_state::k_address_v)));
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, address_mode(sampler(stage, sampler_state::k_address_w)));
+        const bool mag_linear = static_cast<texture_filter>(sampler(stage, sampler_state::k_mag_filter)) >=
+                                texture_filter::k_linear;
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
+                            min_filter(sampler(stage, sampler_state::k_min_filter),
+                                       sampler(stage, sampler_state::k_mip_filter)));
+        const color b = sampler(stage, sampler_state::k_border_color);
+        const GLfloat border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
+                                   ((b >> 24) & 0xFF) / 255.0f};
+        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS,
+                            std::bit_cast<float>(sampler(stage, sampler_state::k_mip_map_lod_bias)));
+        glSamplerParameterf(s, GL_TEXTURE_MIN_LOD,
+                            static_cast<float>(sampler(stage, sampler_state::k_max_mip_level)));
+    }
+    glActiveTexture(GL_TEXTURE0);
+}
+
+hresult gl_device::do_draw(const draw_call& call)
+{
+    const hresult hr = bind_targets();
+    if (failed(hr))
+        return hr;
+    apply_state();
+    bind_textures();
+    glBindVertexArray(m_vao);
+
+    const bool user = call.m_user_vertices != nullptr;
+    const std::uint32_t index_count = primitive_vertex_count(call.m_type, call.m_primitive_count);
+    if (user) {
+        const std::uint32_t vertices = call.m_indexed ? call.m_min_index + call.m_vertex_count : call.m_vertex_count;
+        glBindBuffer(GL_ARRAY_BUFFER, m_user_vertices);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices) * call.m_user_stride, call.m_user_vertices,
+                     GL_STREAM_DRAW);
+        if (call.m_indexed) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_user_indices);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_count) * call.m_index_size,
+                         call.m_user_indices, GL_STREAM_DRAW);
+        }
+    } else if (call.m_indexed) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices()->m_backend.m_buffer);
+    }
+
+    bool pretransformed = false;
+    bool has_color = false;
+    bool has_texcoord = false;
+    for (GLuint i = 0; i < k_attribute_count; ++i)
+        glDisableVertexAttribArray(i);
+    for (const vertex_element& e : *call.m_layout) {
+        if (is_decl_end(e))
+            break;
+        const int location = attribute_location(e.m_usage, e.m_usage_index);
+        if (location < 0)
+            continue;
+        const attribute_format f = attribute_format_of(e.m_type);
+        std::size_t offset = e.m_offset;
+        GLsizei stride = 0;
+        if (user) {
+            if (e.m_stream != 0)
+                continue;
+            stride = static_cast<GLsizei>(call.m_user_stride);
+        } else {
+            const stream_binding& s = stream(e.m_stream);
+            glBindBuffer(GL_ARRAY_BUFFER, s.m_buffer->m_backend.m_buffer);
+            offset += s.m_offset;
+            stride = static_cast<GLsizei>(s.m_stride);
+        }
+        glEnableVertexAttribArray(static_cast<GLuint>(location));
+        glVertexAttribPointer(static_cast<GLuint>(location), f.m_size, f.m_type, f.m_normalized, stride,
+                              reinterpret_cast<const void*>(offset));
+        pretransformed = pretransformed || e.m_usage == decl_usage::k_position_t;
+        has_color = has_color || location == static_cast<int>(k_color0_location);
+        has_texcoord = has_texcoord || location == static_cast<int>(k_texcoord0_location);
+    }
+    if (!has_color)
+        glVertexAttrib4f(k_color0_location, 1.0f, 1.0f, 1.0f, 1.0f);
+    if (!has_texcoord)
+        glVertexAttrib4f(k_texcoord0_location, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    const matrix wvp =
+        multiply(multiply(transform(world_matrix(0)), transform(transform_state::k_view)),
+                 transform(transform_state::k_projection));
+    const viewport& vp = current_viewport();
+    builtin_program::inputs in;
+    in.m_world_view_projection = &wvp;
+    in.m_pretransformed = pretransformed;
+    in.m_viewport[0] = static_cast<float>(vp.m_x);
+    in.m_viewport[1] = static_cast<float>(vp.m_y);
+    in.m_viewport[2] = static_cast<float>(vp.m_width);
+    in.m_viewport[3] = static_cast<float>(vp.m_height);
+    const texture_core* t0 = bound_texture(0);
+    in.m_textured = t0 && t0->type() == resource_type::k_texture && t0->m_backend.m_texture != 0;
+    in.m_alpha_func = state(render_state::k_alpha_test_enable) != 0 ? state(render_state::k_alpha_func) : 8;
+    in.m_alpha_ref = static_cast<float>(state(render_state::k_alpha_ref) & 0xFF) / 255.0f;
+    m_program->use(in);
+
+    const GLenum mode = primitive_mode(call.m_type);
+    const GLenum index_type = call.m_index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    if (!call.m_indexed)
+        glDrawArrays(mode, user ? 0 : static_cast<GLint>(call.m_start_vertex), static_cast<GLsizei>(index_count));
+    else if (user)
+        glDrawElements(mode, static_cast<GLsizei>(index_count), index_type, nullptr);
+    else
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(index_count), index_type,
+                                 reinterpret_cast<const void*>(static_cast<std::size_t>(call.m_start_index) *
+                                                               call.m_index_size),
+                                 call.m_base_vertex);
+    glBindVertexArray(0);
+    mark_targets_drawn();
+    return k_ok;
+}
+
+hresult gl_device::do_get_render_target_data(basic_surface& target, basic_surface& dest)
+{
+    read_image(target, dest.memory().data(), dest.pitch());
+    return k_ok;
+}
+
+hresult gl_device::do_present()
+{
+    const basic_surface* back = back_buffer();
+    make_current();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_read_fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, back->m_backend.m_texture, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    int w = 0;
+    int h = 0;
+    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    const auto bw = static_cast<GLint>(back->desc().m_width);
+    const auto bh = static_cast<GLint>(back->desc().m_height);
+    // The window's framebuffer has its origin at the bottom: the copy turns the rows over.
+    glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (bw == w && bh == h) ? GL_NEAREST : GL_LINEAR);
+    SDL_GL_SwapWindow(m_window);
+    m_attachments_known = false;
+    return k_ok;
+}
+
+}  // namespace d3d9::gl

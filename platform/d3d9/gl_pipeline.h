@@ -1,0 +1,61 @@
+#pragma once
+
+// The layer's own drawing program (used when no effect supplies one): transformed
+// or pre-transformed positions, the diffuse colour and stage 0's texture, with the
+// alpha test. It also fixes where vertex elements reach a shader.
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+
+#include "platform/d3d9/types.h"
+
+namespace d3d9::gl {
+
+// Attribute locations by usage: POSITION/POSITIONT 0, BLENDWEIGHT 1, BLENDINDICES 2,
+// NORMAL 3, COLOR0 4, COLOR1 5, TEXCOORD0..7 6..13, TANGENT 14, BINORMAL 15.
+// -1 for an element no shader reads.
+int attribute_location(decl_usage usage, std::uint8_t index);
+constexpr GLuint k_attribute_count = 16;
+constexpr GLuint k_color0_location = 4;
+constexpr GLuint k_texcoord0_location = 6;
+
+// Size, type and normalisation of a declaration type as a vertex attribute.
+struct attribute_format {
+    GLint m_size = 0;
+    GLenum m_type = 0;
+    GLboolean m_normalized = GL_FALSE;
+};
+attribute_format attribute_format_of(decl_type t);
+
+class builtin_program {
+public:
+    // Throws std::runtime_error when the program does not compile (a broken GL).
+    builtin_program();
+    ~builtin_program();
+    builtin_program(const builtin_program&) = delete;
+    builtin_program& operator=(const builtin_program&) = delete;
+
+    struct inputs {
+        const matrix* m_world_view_projection = nullptr;
+        bool m_pretransformed = false;
+        float m_viewport[4] = {};
+        bool m_textured = false;
+        std::uint32_t m_alpha_func = 8;
+        float m_alpha_ref = 0.0f;
+    };
+    void use(const inputs& in);
+
+private:
+    GLuint m_program = 0;
+    GLint m_world_view_projection = -1;
+    GLint m_pretransformed = -1;
+    GLint m_viewport = -1;
+    GLint m_pos_fixup = -1;
+    GLint m_textured = -1;
+    GLint m_texture0 = -1;
+    GLint m_alpha_func = -1;
+    GLint m_alpha_ref = -1;
+};
+
+}  // namespace d3d9::gl
