@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/render/com_ptr.h"
+#include "engine/render/d3d_helpers.h"
+#include "engine/render/dx9_device.h"
+#include "engine/render/dx9_device_factory.h"
+#include "engine/render/gpu_frame_sync.h"
+#include "platform/win32/backend.h"
+
+namespace vask {
+namespace {
+
+// The device of the real back-end made as start-up makes it, on an offscreen
+// window; this must work wherever the tests run, so nothing here skips.
+class real_device_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        win32::select_backend(win32::backend::k_real);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        m_window = SDL_CreateWindow("real_device_test", 0, 0, 160, 120, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        m_d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
+        ASSERT_NE(m_d3d, nullptr);
+        m_factory = std::make_unique<dx9_device_factory>(m_d3d);
+        m_factory->set_mixed_allowed(true);
+        m_factory->choose_behaviour_flags();
+        m_factory->select_windowed();
+        m_factory->select_depth_stencil();
+        m_d3d_device = m_factory->create_device(m_window);
+        ASSERT_NE(m_d3d_device, nullptr);
+        m_device = std::make_unique<dx9_device>(*m_factory, m_d3d_device);
+    }
+
+    void TearDown() override
+    {
+        m_device.reset();
+        if (m_d3d_device)
+            m_d3d_device->release();
+        m_factory.reset();
+        if (m_d3d)
+            m_d3d->release();
+        if (m_window)
+            SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        win32::select_backend(win32::backend::k_null);
+    }
+
+    struct frame {
+        std::uint32_t m_width = 0;
+        std::uint32_t m_height = 0;
+        std::vector<std::uint32_t> m_argb;
+    };
+
+    frame read_back_buffer()
+    {
+        frame f;
+        com_ptr<d3d9::surface> back;
+        com_ptr<d3d9::surface> copy;
+        EXPECT_EQ(m_d3d_device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), d3d9::k_ok);
+        d3d9::surface_desc desc;
+        back->get_desc(desc);
+        EXPECT_EQ(m_d3d_device->create_offscreen_plain_surface(desc.m_width, desc.m_height, desc.m_format,
+                                                              d3d9::pool::k_system_mem, copy.put()),
+                  d3d9::k_ok);
+        EXPECT_EQ(m_d3d_device->get_render_target_data(back.get(), copy.get()), d3d9::k_ok);
+        f.m_width = desc.m_width;
+        f.m_height = desc.m_height;
+        f.m_argb.resize(static_cast<std::size_t>(desc.m_width) * desc.m_height);
+        d3d9::locked_rect lr;
+        EXPECT_EQ(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), d3d9::k_ok);
+        for (std::uint32_t y = 0; y < desc.m_height; ++y)
+            std::memcpy(&f.m_argb[y * desc.m_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
+                        desc.m_width * 4);
+        copy->unlock_rect();
+        return f;
+    }
+
+    static void save_png(const frame& f, const std::string& name)
+    {
+        std::vector<std::uint8_t> rgba;
+        for (std::uint32_t p : f.m_argb) {
+            rgba.push_back(static_cast<std::uint8_t>(p >> 16));
+            rgba.push_back(static_cast<std::uint8_t>(p >> 8));
+            rgba.push_back(static_cast<std::uint8_t>(p));
+            rgba.push_back(static_cast<std::uint8_t>(p >> 24));
+        }
+        const std::filesystem::path path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / name;
+        ASSERT_NE(stbi_write_png(path.string().c_str(), static_cast<int>(f.m_width), static_cast<int>(f.m_height), 4,
+                                 rgba.data(), static_cast<int>(f.m_width * 4)),
+                  0);
+    }
+
+    SDL_Window* m_window = nullptr;
+    d3d9::direct3d* m_d3d = nullptr;
+    std::unique_ptr<dx9_device_factory> m_factory;
+    d3d9::device* m_d3d_device = nullptr;
+    std::unique_ptr<dx9_device> m_device;
+};
+
+TEST_F(real_device_test, the_frame_clears_to_the_application_colour_and_presents)
+{
+    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_width, 160u);
+    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_height, 120u);
+    EXPECT_EQ(m_device->viewport().m_width, 160u);
+    ASSERT_TRUE(m_factory->present_parameters().m_enable_auto_depth_stencil);
+    EXPECT_EQ(get_clear_flags(*m_device), d3d9::k_clear_target | d3d9::k_clear_zbuffer);
+
+    gpu_frame_sync sync(*m_device);
+    m_device->check_device();
+    ASSERT_FALSE(m_device->lost());
+    // The application's clear colour (48, 96, 144) and a marker in the top-left corner.
+    ASSERT_EQ(m_d3d_device->clear(0, nullptr, get_clear_flags(*m_device), d3d9::color_argb(255, 48, 96, 144), 1.0f,
+                                  0),
+              d3d9::k_ok);
+    const d3d9::rect marker{0, 0, 40, 20};
+    ASSERT_EQ(m_d3d_device->clear(1, &marker, d3d9::k_clear_target, 0xFFFFC000u, 1.0f, 0), d3d9::k_ok);
+    const frame f = read_back_buffer();
+    save_png(f, "real_device_clear.png");
+    ASSERT_EQ(m_d3d_device->present(nullptr, nullptr, nullptr, nullptr), d3d9::k_ok);
+    sync.sync();
+    sync.sync();
+
+    ASSERT_EQ(f.m_width, 160u);
+    ASSERT_EQ(f.m_height, 120u);
+    EXPECT_EQ(f.m_argb[0], 0xFFFFC000u);
+    EXPECT_EQ(f.m_argb[19 * 160 + 39], 0xFFFFC000u);
+    EXPECT_EQ(f.m_argb[20 * 160 + 39], 0xFF306090u);
+    EXPECT_EQ(f.m_argb[119 * 160 + 159], 0xFF306090u);
+}
+
+TEST_F(real_device_test, a_reset_rebuilds_the_resources_at_the_client_size)
+{
+    gpu_frame_sync sync(*m_device);
+    m_device->lose_resources();
+    EXPECT_EQ(sync.target(0), nullptr);
+    m_device->reset_device();
+    EXPECT_FALSE(m_device->lost());
+    EXPECT_NE(sync.target(0), nullptr);
+    // Another size resets at the window's client size.
+    m_device->resize(200, 100);
+    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_width, 160u);
+}
+
+}  // namespace
+}  // namespace vask
