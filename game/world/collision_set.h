@@ -5,6 +5,7 @@
 
 #include "engine/core/collision_2d.h"
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <vector>
