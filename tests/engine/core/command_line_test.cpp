@@ -1,10 +1,12 @@
 #include "engine/core/command_line.h"
 
+#include "engine/core/log_channels.h"
 #include "engine/core/string_convert.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,5 +63,53 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{L"  -Level_Name x", {{L"Level_Name", L"x"}}, {L"level_name"}},
         line_case{L"-a v junk words -b", {{L"a", L"v"}, {L"b", L"v"}}, {L"junk", L"words"}},
         line_case{L"-q \"-dash\"", {{L"q", L"-dash"}}, {L"dash\""}}));
+
+// What reaches the "warning" channel while the fixture lives.
+class command_line_warning : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        vask::flush_log_cache();
+        auto lines = m_lines;
+        m_rule = vask::log_manager::instance().add_appender(
+            "warning", [lines](const std::string&, const std::string& message) { lines->push_back(message); },
+            "test", 0);
+    }
+    void TearDown() override { vask::log_manager::instance().remove_rule(m_rule); }
+
+    std::shared_ptr<std::vector<std::string>> m_lines = std::make_shared<std::vector<std::string>>();
+    vask::log_rule_id m_rule = 0;
+};
+
+TEST_F(command_line_warning, text_that_is_no_option_logs_the_whole_line_narrowed)
+{
+    // The program path is junk; each unit is cut to 8 bits in the log (U+0141 gives 'A').
+    const vask::command_line line(L"C:\\Games\\\x00E9\x0141.exe -fps");
+    EXPECT_TRUE(line.has(L"fps"));
+    ASSERT_EQ(m_lines->size(), 1u);
+    EXPECT_EQ(m_lines->front(), "Invalid command line: C:\\Games\\\xE9" "A.exe -fps\n");
+}
+
+TEST_F(command_line_warning, only_lines_of_one_option_and_nothing_else_are_clean)
+{
+    const struct {
+        const wchar_t* m_text;
+        bool m_warns;
+    } cases[] = {
+        {L"", false},
+        {L"-fps", false},
+        {L"  -data_prefix x", false},
+        {L"-level_name \"a b\"", false},
+        // The blank after an option that is not followed by a value is read as junk.
+        {L"-fps -log", true},
+        {L"-fps ", true},
+        {L"-level_name \"a b\" -log", true},
+    };
+    for (const auto& c : cases) {
+        m_lines->clear();
+        const vask::command_line line(c.m_text);
+        EXPECT_EQ(m_lines->size(), c.m_warns ? 1u : 0u) << vask::narrow(c.m_text);
+    }
+}
 
 }  // namespace
