@@ -109,7 +109,16 @@ void crt_rand_reset(std::uint32_t state) { g_rand_state = state; }
 
 namespace {
 
-// The text written in place of a conversion that cannot be performed.
+// The formatter follows the 64-bit Windows runtime: flags - + space # 0, width and
+// precision (digits or '*'), sizes hh h l ll L w I I32 I64 z t j, conversions
+// d i u o x X c C s S f F e E g G a A p and %%. Numbers are written by the C library
+// in the "C" locale from a spec rebuilt out of the parsed parts; no prefix and 'l'
+// cut integers to 32 bits. Text takes the '0' flag as zero padding, as Windows does.
+// A wide string meets narrow output narrowed per unit and a narrow string meets wide
+// output widened per byte, like the program's own conversions.
+
+// The text written in place of a conversion that cannot be performed: a bad spec, a
+// missing argument, an argument of the wrong kind, and %n, which is never performed.
 constexpr char k_placeholder[] = "<?>";
 // Widths and precisions above this come only from a broken format; they would make
 // the text enormous.
