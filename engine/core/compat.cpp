@@ -280,7 +280,8 @@ private:
             placeholder();
             return i;
         }
-        const char type = static_cast<char>(m_format[i] < 0x80 ? m_format[i] : 0);
+        const std::uint32_t unit = static_cast<std::uint32_t>(m_format[i]);
+        const char type = unit < 0x80 ? static_cast<char>(unit) : '\0';
         ++i;
         switch (type) {
         case '%':

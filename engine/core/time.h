@@ -34,7 +34,6 @@ class timer {
 public:
     timer();
     time_stamp elapsed() const;
-    time_stamp start() const { return m_start; }
 
 private:
     time_stamp m_start;
@@ -55,8 +54,6 @@ public:
 
     float level() const { return m_level; }
     bool fading_out() const { return m_fading_out; }
-    float fade_in_time() const { return m_fade_in; }
-    float fade_out_time() const { return m_fade_out; }
 
 private:
     bool m_fading_out = false;
