@@ -112,12 +112,12 @@ namespace {
 // The formatter follows the 64-bit Windows runtime: flags - + space # 0, width and
 // precision (digits or '*'), sizes hh h l ll L w I I32 I64 z t j, conversions
 // d i u o x X c C s S f F e E g G a A p and %%. Numbers are written by the C library
-// in the "C" locale from a spec rebuilt out of the parsed parts; no prefix and 'l'
+// in the "C" locale from a directive rebuilt out of the parsed parts; no prefix and 'l'
 // cut integers to 32 bits. Text takes the '0' flag as zero padding, as Windows does.
 // A wide string meets narrow output narrowed per unit and a narrow string meets wide
 // output widened per byte, like the program's own conversions.
 
-// The text written in place of a conversion that cannot be performed: a bad spec, a
+// The text written in place of a conversion that cannot be performed: a malformed directive, a
 // missing argument, an argument of the wrong kind, and %n, which is never performed.
 constexpr char k_placeholder[] = "<?>";
 // Widths and precisions above this come only from a broken format; they would make
@@ -126,7 +126,7 @@ constexpr long long k_format_limit = 4096;
 
 enum class size_prefix { k_none, k_hh, k_h, k_l, k_ll, k_big_l, k_w, k_i, k_i32, k_i64, k_z, k_t, k_j };
 
-struct conversion_spec {
+struct directive {
     bool m_left = false;
     bool m_plus = false;
     bool m_space = false;
@@ -175,7 +175,7 @@ private:
             m_out.push_back(Char(*p));
     }
 
-    // Digits of a width or precision; a value past the limit marks the spec bad.
+    // Digits of a width or precision; a value past the limit marks the directive bad.
     std::size_t digits(std::size_t i, long long& value, bool& ok) const
     {
         value = 0;
@@ -233,19 +233,19 @@ private:
             m_out.push_back(Char('%'));
             return i + 1;
         }
-        conversion_spec spec;
+        directive d;
         bool ok = true;
         for (;; ++i) {
             if (at(i, '-'))
-                spec.m_left = true;
+                d.m_left = true;
             else if (at(i, '+'))
-                spec.m_plus = true;
+                d.m_plus = true;
             else if (at(i, ' '))
-                spec.m_space = true;
+                d.m_space = true;
             else if (at(i, '#'))
-                spec.m_alternate = true;
+                d.m_alternate = true;
             else if (at(i, '0'))
-                spec.m_zero = true;
+                d.m_zero = true;
             else
                 break;
         }
@@ -253,29 +253,29 @@ private:
             ++i;
             const long long w = star(ok);
             if (w < 0) {
-                spec.m_left = true;
-                spec.m_width = -w;
+                d.m_left = true;
+                d.m_width = -w;
             } else {
-                spec.m_width = w;
+                d.m_width = w;
             }
         } else {
-            i = digits(i, spec.m_width, ok);
+            i = digits(i, d.m_width, ok);
         }
-        if (spec.m_width > k_format_limit)
+        if (d.m_width > k_format_limit)
             ok = false;
         if (at(i, '.')) {
             ++i;
             if (at(i, '*')) {
                 ++i;
                 const long long p = star(ok);
-                spec.m_precision = p < 0 ? -1 : p;
+                d.m_precision = p < 0 ? -1 : p;
             } else {
-                i = digits(i, spec.m_precision, ok);
+                i = digits(i, d.m_precision, ok);
             }
-            if (spec.m_precision > k_format_limit)
+            if (d.m_precision > k_format_limit)
                 ok = false;
         }
-        i = parse_size(i, spec.m_size);
+        i = parse_size(i, d.m_size);
         if (i >= m_format.size()) {
             placeholder();
             return i;
@@ -293,7 +293,7 @@ private:
         case 'o':
         case 'x':
         case 'X':
-            integer(spec, type, next_arg(), ok);
+            integer(d, type, next_arg(), ok);
             break;
         case 'f':
         case 'F':
@@ -303,18 +303,18 @@ private:
         case 'G':
         case 'a':
         case 'A':
-            floating(spec, type, next_arg(), ok);
+            floating(d, type, next_arg(), ok);
             break;
         case 'c':
         case 'C':
-            character(spec, wide_target(spec, type == 'C'), next_arg(), ok);
+            character(d, wide_target(d, type == 'C'), next_arg(), ok);
             break;
         case 's':
         case 'S':
-            string(spec, wide_target(spec, type == 'S'), next_arg(), ok);
+            string(d, wide_target(d, type == 'S'), next_arg(), ok);
             break;
         case 'p':
-            pointer(spec, next_arg(), ok);
+            pointer(d, next_arg(), ok);
             break;
         case 'n':
             // Never write through an argument: the conversion only uses its slot up.
@@ -331,55 +331,55 @@ private:
     // Whether %c / %s take the wide form: 'h' forces narrow, 'l' and 'w' wide;
     // otherwise the lower-case letter takes the format's own width and the upper-case
     // letter the other one.
-    static bool wide_target(const conversion_spec& spec, bool upper)
+    static bool wide_target(const directive& d, bool upper)
     {
-        if (spec.m_size == size_prefix::k_h)
+        if (d.m_size == size_prefix::k_h)
             return false;
-        if (spec.m_size == size_prefix::k_l || spec.m_size == size_prefix::k_w)
+        if (d.m_size == size_prefix::k_l || d.m_size == size_prefix::k_w)
             return true;
         return upper ? !k_wide_output : k_wide_output;
     }
 
     // Padding as the Windows runtime does it: '0' pads with zeros also for text.
-    void pad_and_write(const std::basic_string<Char>& text, const conversion_spec& spec)
+    void pad_and_write(const std::basic_string<Char>& text, const directive& d)
     {
-        const std::size_t width = static_cast<std::size_t>(spec.m_width);
+        const std::size_t width = static_cast<std::size_t>(d.m_width);
         const std::size_t fill = text.size() < width ? width - text.size() : 0;
-        if (!spec.m_left)
-            m_out.append(fill, Char(spec.m_zero ? '0' : ' '));
+        if (!d.m_left)
+            m_out.append(fill, Char(d.m_zero ? '0' : ' '));
         m_out.append(text);
-        if (spec.m_left)
+        if (d.m_left)
             m_out.append(fill, Char(' '));
     }
 
-    // Numbers go through the C library with a spec rebuilt from the checked parts.
+    // Numbers go through the C library with a directive rebuilt from the checked parts.
     template <class Value>
-    void write_number(const conversion_spec& spec, const char* length, char type, Value value)
+    void write_number(const directive& d, const char* length, char type, Value value)
     {
-        std::string c_spec = "%";
-        if (spec.m_left)
-            c_spec += '-';
-        if (spec.m_plus)
-            c_spec += '+';
-        if (spec.m_space)
-            c_spec += ' ';
-        if (spec.m_alternate)
-            c_spec += '#';
-        if (spec.m_zero)
-            c_spec += '0';
-        if (spec.m_width > 0)
-            c_spec += std::to_string(spec.m_width);
-        if (spec.m_precision >= 0)
-            c_spec += '.' + std::to_string(spec.m_precision);
-        c_spec += length;
-        c_spec += type;
-        const int n = std::snprintf(nullptr, 0, c_spec.c_str(), value);
+        std::string c_format = "%";
+        if (d.m_left)
+            c_format += '-';
+        if (d.m_plus)
+            c_format += '+';
+        if (d.m_space)
+            c_format += ' ';
+        if (d.m_alternate)
+            c_format += '#';
+        if (d.m_zero)
+            c_format += '0';
+        if (d.m_width > 0)
+            c_format += std::to_string(d.m_width);
+        if (d.m_precision >= 0)
+            c_format += '.' + std::to_string(d.m_precision);
+        c_format += length;
+        c_format += type;
+        const int n = std::snprintf(nullptr, 0, c_format.c_str(), value);
         if (n < 0) {
             placeholder();
             return;
         }
         std::string text(static_cast<std::size_t>(n) + 1, '\0');
-        std::snprintf(text.data(), text.size(), c_spec.c_str(), value);
+        std::snprintf(text.data(), text.size(), c_format.c_str(), value);
         text.resize(static_cast<std::size_t>(n));
         for (char ch : text)
             m_out.push_back(Char(static_cast<unsigned char>(ch)));
@@ -402,14 +402,14 @@ private:
         }
     }
 
-    void integer(const conversion_spec& spec, char type, const format_arg* a, bool ok)
+    void integer(const directive& d, char type, const format_arg* a, bool ok)
     {
         if (!ok || !is_integer(a)) {
             placeholder();
             return;
         }
         const std::uint64_t bits = a->m_kind == format_arg::k_int ? static_cast<std::uint64_t>(a->m_int) : a->m_uint;
-        const int width = integer_bits(spec.m_size);
+        const int width = integer_bits(d.m_size);
         if (type == 'd' || type == 'i') {
             long long value = 0;
             switch (width) {
@@ -418,23 +418,23 @@ private:
             case 32: value = static_cast<std::int32_t>(bits); break;
             default: value = static_cast<std::int64_t>(bits); break;
             }
-            write_number(spec, "ll", type, value);
+            write_number(d, "ll", type, value);
         } else {
             const unsigned long long value = width == 64 ? bits : bits & ((std::uint64_t(1) << width) - 1);
-            write_number(spec, "ll", type, value);
+            write_number(d, "ll", type, value);
         }
     }
 
-    void floating(const conversion_spec& spec, char type, const format_arg* a, bool ok)
+    void floating(const directive& d, char type, const format_arg* a, bool ok)
     {
         if (!ok || a == nullptr || a->m_kind != format_arg::k_double) {
             placeholder();
             return;
         }
-        write_number(spec, "", type, a->m_double);
+        write_number(d, "", type, a->m_double);
     }
 
-    void character(const conversion_spec& spec, bool wide, const format_arg* a, bool ok)
+    void character(const directive& d, bool wide, const format_arg* a, bool ok)
     {
         if (!ok || !is_integer(a)) {
             placeholder();
@@ -444,7 +444,7 @@ private:
         // A wide character keeps its unit in wide output; everything else is one byte,
         // widened or narrowed per unit as the program's own conversions do.
         const unsigned unit = static_cast<unsigned>(bits & (wide && k_wide_output ? 0xFFFFu : 0xFFu));
-        pad_and_write(std::basic_string<Char>(1, static_cast<Char>(unit)), spec);
+        pad_and_write(std::basic_string<Char>(1, static_cast<Char>(unit)), d);
     }
 
     template <class Source>
@@ -458,7 +458,7 @@ private:
         return out;
     }
 
-    void string(const conversion_spec& spec, bool wide, const format_arg* a, bool ok)
+    void string(const directive& d, bool wide, const format_arg* a, bool ok)
     {
         const format_arg::kind wanted = wide ? format_arg::k_wide : format_arg::k_narrow;
         if (!ok || a == nullptr || a->m_kind != wanted) {
@@ -467,16 +467,16 @@ private:
         }
         std::basic_string<Char> text;
         if (wide ? a->m_wide == nullptr : a->m_narrow == nullptr)
-            text = convert_units("(null)", spec.m_precision);
+            text = convert_units("(null)", d.m_precision);
         else if (wide)
-            text = convert_units(a->m_wide, spec.m_precision);
+            text = convert_units(a->m_wide, d.m_precision);
         else
-            text = convert_units(a->m_narrow, spec.m_precision);
-        pad_and_write(text, spec);
+            text = convert_units(a->m_narrow, d.m_precision);
+        pad_and_write(text, d);
     }
 
     // Sixteen upper-case hexadecimal digits, as the 64-bit Windows runtime writes it.
-    void pointer(const conversion_spec& spec, const format_arg* a, bool ok)
+    void pointer(const directive& d, const format_arg* a, bool ok)
     {
         if (!ok || a == nullptr
             || (a->m_kind != format_arg::k_pointer && a->m_kind != format_arg::k_narrow && a->m_kind != format_arg::k_wide)) {
@@ -489,9 +489,9 @@ private:
         const std::uint64_t value = reinterpret_cast<std::uintptr_t>(p);
         static constexpr char hex[] = "0123456789ABCDEF";
         std::basic_string<Char> text(16, Char('0'));
-        for (int d = 0; d < 16; ++d)
-            text[static_cast<std::size_t>(15 - d)] = Char(hex[(value >> (4 * d)) & 0xFu]);
-        pad_and_write(text, spec);
+        for (int digit = 0; digit < 16; ++digit)
+            text[static_cast<std::size_t>(15 - digit)] = Char(hex[(value >> (4 * digit)) & 0xFu]);
+        pad_and_write(text, d);
     }
 
     std::basic_string_view<Char> m_format;

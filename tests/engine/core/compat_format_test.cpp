@@ -103,7 +103,7 @@ TEST(format_wide, mismatches_give_the_placeholder)
         {"unknown conversion", wformat(L"%y%d", 4), L"<?>4"},
         {"positional form", wformat(L"%1$d", 4), L"<?>d"},
         {"percent at the end", wformat(L"abc%"), L"abc<?>"},
-        {"unfinished spec at the end", wformat(L"abc%-5", 1), L"abc<?>"},
+        {"unfinished directive at the end", wformat(L"abc%-5", 1), L"abc<?>"},
         {"absurd width", wformat(L"%99999d", 1), L"<?>"},
         {"absurd star precision", wformat(L"%.*f", 100000, 1.0), L"<?>"},
     };
