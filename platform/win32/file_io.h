@@ -1,0 +1,48 @@
+#pragma once
+
+// Windows file handles over POSIX descriptors: CreateFileW, WriteFile and CloseHandle
+// with the arguments and results the code passes and tests. Both back-ends use the
+// real file system; files are not part of what the null back-end fakes.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace win32 {
+
+enum class handle : std::intptr_t {};
+inline constexpr handle k_invalid_handle_value{-1};
+
+// dwDesiredAccess
+inline constexpr std::uint32_t k_generic_read = 0x80000000u;
+inline constexpr std::uint32_t k_generic_write = 0x40000000u;
+// dwShareMode (POSIX has no mandatory sharing; accepted and not enforced)
+inline constexpr std::uint32_t k_file_share_read = 0x00000001u;
+inline constexpr std::uint32_t k_file_share_write = 0x00000002u;
+// dwCreationDisposition
+inline constexpr std::uint32_t k_create_new = 1;
+inline constexpr std::uint32_t k_create_always = 2;
+inline constexpr std::uint32_t k_open_existing = 3;
+inline constexpr std::uint32_t k_open_always = 4;
+inline constexpr std::uint32_t k_truncate_existing = 5;
+// dwFlagsAndAttributes (hints only here)
+inline constexpr std::uint32_t k_file_attribute_normal = 0x00000080u;
+inline constexpr std::uint32_t k_file_flag_sequential_scan = 0x08000000u;
+
+// A path as the code writes it (UTF-16 units, `\` or `/` separators) as the
+// operating system wants it: UTF-8 with `/`. A lone surrogate keeps its 3-byte form
+// so that distinct names stay distinct.
+std::string native_path(std::wstring_view path);
+
+// CreateFileW without security attributes or template: k_invalid_handle_value on
+// failure (missing folder, no permission, an unknown disposition, no access bit).
+handle create_file(std::wstring_view path, std::uint32_t desired_access, std::uint32_t share_mode,
+                   std::uint32_t creation_disposition, std::uint32_t flags_and_attributes);
+
+// WriteFile, synchronous: false on failure; written receives the bytes that reached
+// the file, also when it fails part-way.
+bool write_file(handle h, const void* buffer, std::uint32_t count, std::uint32_t* written);
+
+bool close_handle(handle h);
+
+}  // namespace win32

@@ -1,0 +1,106 @@
+#include "platform/win32/file_io.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class file_io_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() /
+                ("quillent_file_io_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::wstring wide(const fs::path& p) const
+    {
+        const std::string s = p.string();
+        return std::wstring(s.begin(), s.end());
+    }
+    static std::string contents(const fs::path& p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path m_dir;
+};
+
+TEST(native_path, maps_separators_and_encodes_units_as_utf8)
+{
+    EXPECT_EQ(win32::native_path(L".\\data\\a.lev"), "./data/a.lev");
+    EXPECT_EQ(win32::native_path(std::wstring{L'x', wchar_t(0xE9)}), "x\xC3\xA9");
+    EXPECT_EQ(win32::native_path(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(win32::native_path(std::wstring{wchar_t(0xD800)}), "\xED\xA0\x80");
+}
+
+TEST_F(file_io_test, create_always_makes_and_truncates_then_writes_every_byte)
+{
+    const fs::path file = m_dir / "out.bin";
+    {
+        std::ofstream(file) << "old contents that must go";
+    }
+    const win32::handle h = win32::create_file(wide(file), win32::k_generic_write, win32::k_file_share_read,
+                                               win32::k_create_always, win32::k_file_attribute_normal);
+    ASSERT_NE(h, win32::k_invalid_handle_value);
+    std::uint32_t written = 99;
+    EXPECT_TRUE(win32::write_file(h, "abc", 3, &written));
+    EXPECT_EQ(written, 3u);
+    EXPECT_TRUE(win32::write_file(h, nullptr, 0, &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(win32::close_handle(h));
+    EXPECT_EQ(contents(file), "abc");
+}
+
+TEST_F(file_io_test, dispositions_follow_windows_rules)
+{
+    const fs::path missing = m_dir / "missing.bin";
+    EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_read, 0, win32::k_open_existing, 0),
+              win32::k_invalid_handle_value);
+    EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_truncate_existing, 0),
+              win32::k_invalid_handle_value);
+
+    const win32::handle made = win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_create_new, 0);
+    ASSERT_NE(made, win32::k_invalid_handle_value);
+    win32::close_handle(made);
+    EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_create_new, 0),
+              win32::k_invalid_handle_value);
+    EXPECT_EQ(win32::create_file(wide(missing), 0, 0, win32::k_open_existing, 0), win32::k_invalid_handle_value);
+    EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_read, 0, 77, 0), win32::k_invalid_handle_value);
+}
+
+TEST_F(file_io_test, a_missing_folder_gives_an_invalid_handle_whose_writes_fail)
+{
+    const win32::handle h = win32::create_file(wide(m_dir / "no_such_folder" / "x.bin"), win32::k_generic_write,
+                                               win32::k_file_share_read, win32::k_create_always, 0);
+    EXPECT_EQ(h, win32::k_invalid_handle_value);
+    std::uint32_t written = 5;
+    EXPECT_FALSE(win32::write_file(h, "abc", 3, &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(win32::close_handle(h));
+}
+
+TEST_F(file_io_test, a_full_device_makes_write_file_fail)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    const win32::handle h =
+        win32::create_file(L"/dev/full", win32::k_generic_write, 0, win32::k_open_existing, 0);
+    ASSERT_NE(h, win32::k_invalid_handle_value);
+    std::uint32_t written = 5;
+    EXPECT_FALSE(win32::write_file(h, "abc", 3, &written));
+    EXPECT_EQ(written, 0u);
+    win32::close_handle(h);
+}
+
+}  // namespace
