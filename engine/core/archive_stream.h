@@ -55,11 +55,11 @@ public:
     file_output(const file_output&) = delete;
     file_output& operator=(const file_output&) = delete;
 
-    bool is_open() const { return m_handle != win32::k_invalid_handle_value; }
+    bool is_open() const { return m_handle != win32::k_invalid_file_handle; }
     std::size_t write(const void* buffer, std::size_t n) override;
 
 private:
-    win32::handle m_handle;
+    win32::file_handle m_handle;
 };
 
 std::unique_ptr<file_output> make_file_output(const std::wstring& path);

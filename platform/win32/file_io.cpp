@@ -27,7 +27,7 @@ void append_utf8(std::string& out, std::uint32_t cp)
     }
 }
 
-int descriptor(handle h) { return static_cast<int>(static_cast<std::intptr_t>(h)); }
+int descriptor(file_handle h) { return static_cast<int>(static_cast<std::intptr_t>(h)); }
 
 }  // namespace
 
@@ -51,7 +51,7 @@ std::string native_path(std::wstring_view path)
     return out;
 }
 
-handle create_file(std::wstring_view path, std::uint32_t desired_access, std::uint32_t /*share_mode*/,
+file_handle create_file(std::wstring_view path, std::uint32_t desired_access, std::uint32_t /*share_mode*/,
                    std::uint32_t creation_disposition, std::uint32_t /*flags_and_attributes*/)
 {
     const bool reading = (desired_access & k_generic_read) != 0;
@@ -64,7 +64,7 @@ handle create_file(std::wstring_view path, std::uint32_t desired_access, std::ui
     else if (reading)
         flags |= O_RDONLY;
     else
-        return k_invalid_handle_value;
+        return k_invalid_file_handle;
 
     switch (creation_disposition) {
     case k_create_new: flags |= O_CREAT | O_EXCL; break;
@@ -73,23 +73,23 @@ handle create_file(std::wstring_view path, std::uint32_t desired_access, std::ui
     case k_open_always: flags |= O_CREAT; break;
     case k_truncate_existing:
         if (!writing)
-            return k_invalid_handle_value;
+            return k_invalid_file_handle;
         flags |= O_TRUNC;
         break;
-    default: return k_invalid_handle_value;
+    default: return k_invalid_file_handle;
     }
 
     const std::string name = native_path(path);
     if (name.empty())
-        return k_invalid_handle_value;
+        return k_invalid_file_handle;
     const int fd = ::open(name.c_str(), flags, 0666);
-    return fd < 0 ? k_invalid_handle_value : handle{fd};
+    return fd < 0 ? k_invalid_file_handle : file_handle{fd};
 }
 
-bool write_file(handle h, const void* buffer, std::uint32_t count, std::uint32_t* written)
+bool write_file(file_handle h, const void* buffer, std::uint32_t count, std::uint32_t* written)
 {
     std::uint32_t done = 0;
-    bool ok = h != k_invalid_handle_value && (buffer != nullptr || count == 0);
+    bool ok = h != k_invalid_file_handle && (buffer != nullptr || count == 0);
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     while (ok && done < count) {
         const ssize_t n = ::write(descriptor(h), bytes + done, count - done);
@@ -105,9 +105,9 @@ bool write_file(handle h, const void* buffer, std::uint32_t count, std::uint32_t
     return ok;
 }
 
-bool close_handle(handle h)
+bool close_handle(file_handle h)
 {
-    if (h == k_invalid_handle_value)
+    if (h == k_invalid_file_handle)
         return false;
     return ::close(descriptor(h)) == 0;
 }

@@ -10,8 +10,9 @@
 
 namespace win32 {
 
-enum class handle : std::intptr_t {};
-inline constexpr handle k_invalid_handle_value{-1};
+// Its own type, apart from the console handles, so that the two never mix.
+enum class file_handle : std::intptr_t {};
+inline constexpr file_handle k_invalid_file_handle{-1};
 
 // dwDesiredAccess
 inline constexpr std::uint32_t k_generic_read = 0x80000000u;
@@ -34,15 +35,15 @@ inline constexpr std::uint32_t k_file_flag_sequential_scan = 0x08000000u;
 // so that distinct names stay distinct.
 std::string native_path(std::wstring_view path);
 
-// CreateFileW without security attributes or template: k_invalid_handle_value on
+// CreateFileW without security attributes or template: k_invalid_file_handle on
 // failure (missing folder, no permission, an unknown disposition, no access bit).
-handle create_file(std::wstring_view path, std::uint32_t desired_access, std::uint32_t share_mode,
+file_handle create_file(std::wstring_view path, std::uint32_t desired_access, std::uint32_t share_mode,
                    std::uint32_t creation_disposition, std::uint32_t flags_and_attributes);
 
 // WriteFile, synchronous: false on failure; written receives the bytes that reached
 // the file, also when it fails part-way.
-bool write_file(handle h, const void* buffer, std::uint32_t count, std::uint32_t* written);
+bool write_file(file_handle h, const void* buffer, std::uint32_t count, std::uint32_t* written);
 
-bool close_handle(handle h);
+bool close_handle(file_handle h);
 
 }  // namespace win32

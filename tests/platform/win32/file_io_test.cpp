@@ -50,9 +50,9 @@ TEST_F(file_io_test, create_always_makes_and_truncates_then_writes_every_byte)
     {
         std::ofstream(file) << "old contents that must go";
     }
-    const win32::handle h = win32::create_file(wide(file), win32::k_generic_write, win32::k_file_share_read,
+    const win32::file_handle h = win32::create_file(wide(file), win32::k_generic_write, win32::k_file_share_read,
                                                win32::k_create_always, win32::k_file_attribute_normal);
-    ASSERT_NE(h, win32::k_invalid_handle_value);
+    ASSERT_NE(h, win32::k_invalid_file_handle);
     std::uint32_t written = 99;
     EXPECT_TRUE(win32::write_file(h, "abc", 3, &written));
     EXPECT_EQ(written, 3u);
@@ -66,24 +66,24 @@ TEST_F(file_io_test, dispositions_follow_windows_rules)
 {
     const fs::path missing = m_dir / "missing.bin";
     EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_read, 0, win32::k_open_existing, 0),
-              win32::k_invalid_handle_value);
+              win32::k_invalid_file_handle);
     EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_truncate_existing, 0),
-              win32::k_invalid_handle_value);
+              win32::k_invalid_file_handle);
 
-    const win32::handle made = win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_create_new, 0);
-    ASSERT_NE(made, win32::k_invalid_handle_value);
+    const win32::file_handle made = win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_create_new, 0);
+    ASSERT_NE(made, win32::k_invalid_file_handle);
     win32::close_handle(made);
     EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_create_new, 0),
-              win32::k_invalid_handle_value);
-    EXPECT_EQ(win32::create_file(wide(missing), 0, 0, win32::k_open_existing, 0), win32::k_invalid_handle_value);
-    EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_read, 0, 77, 0), win32::k_invalid_handle_value);
+              win32::k_invalid_file_handle);
+    EXPECT_EQ(win32::create_file(wide(missing), 0, 0, win32::k_open_existing, 0), win32::k_invalid_file_handle);
+    EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_read, 0, 77, 0), win32::k_invalid_file_handle);
 }
 
 TEST_F(file_io_test, a_missing_folder_gives_an_invalid_handle_whose_writes_fail)
 {
-    const win32::handle h = win32::create_file(wide(m_dir / "no_such_folder" / "x.bin"), win32::k_generic_write,
+    const win32::file_handle h = win32::create_file(wide(m_dir / "no_such_folder" / "x.bin"), win32::k_generic_write,
                                                win32::k_file_share_read, win32::k_create_always, 0);
-    EXPECT_EQ(h, win32::k_invalid_handle_value);
+    EXPECT_EQ(h, win32::k_invalid_file_handle);
     std::uint32_t written = 5;
     EXPECT_FALSE(win32::write_file(h, "abc", 3, &written));
     EXPECT_EQ(written, 0u);
@@ -94,9 +94,9 @@ TEST_F(file_io_test, a_full_device_makes_write_file_fail)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    const win32::handle h =
+    const win32::file_handle h =
         win32::create_file(L"/dev/full", win32::k_generic_write, 0, win32::k_open_existing, 0);
-    ASSERT_NE(h, win32::k_invalid_handle_value);
+    ASSERT_NE(h, win32::k_invalid_file_handle);
     std::uint32_t written = 5;
     EXPECT_FALSE(win32::write_file(h, "abc", 3, &written));
     EXPECT_EQ(written, 0u);
