@@ -173,12 +173,19 @@ void save_string(out_archive& ar, const std::string& value)
 
 void save_wstring(out_archive& ar, const std::wstring& value)
 {
+    // A value above one unit cannot be stored without changing the text.
+    for (const wchar_t c : value) {
+        if (static_cast<std::uint32_t>(c) > 0xFFFF) {
+            ar.set_failed();
+            return;
+        }
+    }
     if (!write_count(ar, value.size()))
         return;
     std::vector<std::uint8_t> units;
     units.reserve(value.size() * 2);
     for (const wchar_t c : value) {
-        const auto unit = static_cast<std::uint32_t>(c);
+        const auto unit = static_cast<std::uint16_t>(c);
         units.push_back(static_cast<std::uint8_t>(unit));
         units.push_back(static_cast<std::uint8_t>(unit >> 8));
     }

@@ -126,7 +126,8 @@ void save_u32(out_archive& ar, std::uint32_t value);
 void save_i32(out_archive& ar, std::int32_t value);
 void save_f32(out_archive& ar, float value);
 void save_string(out_archive& ar, const std::string& value);
-// Each wchar_t is written as one UTF-16 unit (its low 16 bits).
+// Each wchar_t is written as one UTF-16 unit; a value above 0xFFFF (not a unit)
+// fails the archive instead.
 void save_wstring(out_archive& ar, const std::wstring& value);
 // Always the plain version: bit 31 clear, no class name.
 void save_object_prefix(out_archive& ar, std::uint32_t version);

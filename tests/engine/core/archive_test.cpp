@@ -351,12 +351,20 @@ TEST(out_archive, writing_without_a_stream_fails)
     EXPECT_TRUE(ar.failed());
 }
 
-TEST(out_archive, a_version_with_bit_31_cannot_be_written)
+TEST(out_archive, values_without_an_encoding_fail_the_archive_and_write_nothing)
 {
-    memory_writer w;
-    tessarin::save_object_prefix(w.archive(), 0x80000001u);
-    EXPECT_TRUE(w.archive().failed());
-    EXPECT_TRUE(w.written().empty());
+    {
+        memory_writer w;
+        tessarin::save_object_prefix(w.archive(), 0x80000001u);
+        EXPECT_TRUE(w.archive().failed());
+        EXPECT_TRUE(w.written().empty());
+    }
+    {
+        memory_writer w;
+        tessarin::save_wstring(w.archive(), std::wstring{L'a', static_cast<wchar_t>(0x1F600)});
+        EXPECT_TRUE(w.archive().failed());
+        EXPECT_TRUE(w.written().empty());
+    }
 }
 
 class file_output_test : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "game/world/arena_desc.h"
 
+#include "engine/core/log_channels.h"
 #include "engine/core/read_stream.h"
 #include "engine/core/string_convert.h"
 #include "tests/support/memory_read_stream.h"
@@ -293,6 +294,14 @@ class arena_desc_file_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        auto& logs = vask::log_manager::instance();
+        for (const char* channel : {"debug", "error"}) {
+            m_rules.push_back(logs.add_appender(
+                channel,
+                [this](const std::string& name, const std::string& message) { m_log += name + ": " + message; },
+                "arena_desc_test", 0));
+        }
+        vask::flush_log_cache();
         vask::register_stream_opener([this](const std::wstring& name) -> vask::read_stream_ptr {
             const auto it = m_files.find(name);
             if (it == m_files.end())
@@ -300,9 +309,16 @@ protected:
             return quillent_test::make_memory_stream(it->second, name);
         });
     }
-    void TearDown() override { vask::clear_stream_openers(); }
+    void TearDown() override
+    {
+        vask::clear_stream_openers();
+        for (auto rule : m_rules)
+            vask::log_manager::instance().remove_rule(rule);
+    }
 
     std::map<std::wstring, bytes> m_files;
+    std::vector<vask::log_rule_id> m_rules;
+    std::string m_log;
 };
 
 TEST_F(arena_desc_file_test, a_level_in_the_file_system_loads)
@@ -311,6 +327,7 @@ TEST_F(arena_desc_file_test, a_level_in_the_file_system_loads)
     arena_desc d;
     EXPECT_TRUE(load_arena_desc_file(d, L"level/Level01.lev"));
     EXPECT_EQ(d, sample_level());
+    EXPECT_EQ(m_log, "debug: reading archive 'level/Level01.lev'\n");
 }
 
 TEST_F(arena_desc_file_test, missing_too_new_and_damaged_levels_give_false)
@@ -322,9 +339,21 @@ TEST_F(arena_desc_file_test, missing_too_new_and_damaged_levels_give_false)
     cut.resize(cut.size() - 10);
     m_files[L"cut.lev"] = cut;
 
-    for (const wchar_t* name : {L"missing.lev", L"new.lev", L"cut.lev"}) {
+    const struct {
+        const wchar_t* m_name;
+        const char* m_reason;
+    } cases[] = {
+        {L"missing.lev", "cannot open block input"},
+        {L"new.lev", "version_error: unsupported version"},
+        {L"cut.lev", "tessarin::error"},
+    };
+    for (const auto& c : cases) {
+        m_log.clear();
         arena_desc d;
-        EXPECT_FALSE(load_arena_desc_file(d, name)) << vask::narrow(name);
+        EXPECT_FALSE(load_arena_desc_file(d, c.m_name)) << vask::narrow(c.m_name);
+        const std::string name = vask::narrow(c.m_name);
+        EXPECT_EQ(m_log, "debug: reading archive '" + name + "'\nerror: failed to read archive '" + name +
+                             "': " + c.m_reason + "\n");
     }
 }
 
