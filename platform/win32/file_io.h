@@ -2,10 +2,12 @@
 
 // Windows file handles over POSIX descriptors: CreateFileW, WriteFile and CloseHandle
 // with the arguments and results the code passes and tests. Both back-ends use the
-// real file system; files are not part of what the null back-end fakes.
+// real file system; files are not part of what the null back-end fakes. Paths reach
+// the OS as system.h describes; every failure sets the thread's last error.
+
+#include "platform/win32/system.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace win32 {
@@ -26,19 +28,14 @@ inline constexpr std::uint32_t k_create_always = 2;
 inline constexpr std::uint32_t k_open_existing = 3;
 inline constexpr std::uint32_t k_open_always = 4;
 inline constexpr std::uint32_t k_truncate_existing = 5;
-// dwFlagsAndAttributes (hints only here)
-inline constexpr std::uint32_t k_file_attribute_normal = 0x00000080u;
+// dwFlagsAndAttributes: k_file_attribute_normal (system.h) and the hints, not
+// enforced here.
 inline constexpr std::uint32_t k_file_flag_sequential_scan = 0x08000000u;
-
-// A path as the code writes it (UTF-16 units, `\` or `/` separators) as the
-// operating system wants it: UTF-8 with `/`. A lone surrogate keeps its 3-byte form
-// so that distinct names stay distinct.
-std::string native_path(std::wstring_view path);
 
 // CreateFileW without security attributes or template: k_invalid_file_handle on
 // failure (missing folder, no permission, an unknown disposition, no access bit).
 file_handle create_file(std::wstring_view path, std::uint32_t desired_access, std::uint32_t share_mode,
-                   std::uint32_t creation_disposition, std::uint32_t flags_and_attributes);
+                        std::uint32_t creation_disposition, std::uint32_t flags_and_attributes);
 
 // WriteFile, synchronous: false on failure; written receives the bytes that reached
 // the file, also when it fails part-way.

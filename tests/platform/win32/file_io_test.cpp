@@ -36,14 +36,6 @@ protected:
     fs::path m_dir;
 };
 
-TEST(native_path, maps_separators_and_encodes_units_as_utf8)
-{
-    EXPECT_EQ(win32::native_path(L".\\data\\a.lev"), "./data/a.lev");
-    EXPECT_EQ(win32::native_path(std::wstring{L'x', wchar_t(0xE9)}), "x\xC3\xA9");
-    EXPECT_EQ(win32::native_path(std::wstring{wchar_t(0xD83D), wchar_t(0xDE00)}), "\xF0\x9F\x98\x80");
-    EXPECT_EQ(win32::native_path(std::wstring{wchar_t(0xD800)}), "\xED\xA0\x80");
-}
-
 TEST_F(file_io_test, create_always_makes_and_truncates_then_writes_every_byte)
 {
     const fs::path file = m_dir / "out.bin";
@@ -62,11 +54,22 @@ TEST_F(file_io_test, create_always_makes_and_truncates_then_writes_every_byte)
     EXPECT_EQ(contents(file), "abc");
 }
 
+TEST_F(file_io_test, backslashes_in_a_path_are_folder_separators)
+{
+    fs::create_directory(m_dir / "sub");
+    const win32::file_handle h = win32::create_file(wide(m_dir) + L"\\sub\\x.lev", win32::k_generic_write, 0,
+                                                    win32::k_create_always, win32::k_file_attribute_normal);
+    ASSERT_NE(h, win32::k_invalid_file_handle);
+    win32::close_handle(h);
+    EXPECT_TRUE(fs::exists(m_dir / "sub" / "x.lev"));
+}
+
 TEST_F(file_io_test, dispositions_follow_windows_rules)
 {
     const fs::path missing = m_dir / "missing.bin";
     EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_read, 0, win32::k_open_existing, 0),
               win32::k_invalid_file_handle);
+    EXPECT_EQ(win32::get_last_error(), win32::k_error_file_not_found);
     EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_truncate_existing, 0),
               win32::k_invalid_file_handle);
 
@@ -75,6 +78,7 @@ TEST_F(file_io_test, dispositions_follow_windows_rules)
     win32::close_handle(made);
     EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_write, 0, win32::k_create_new, 0),
               win32::k_invalid_file_handle);
+    EXPECT_EQ(win32::get_last_error(), win32::k_error_already_exists);
     EXPECT_EQ(win32::create_file(wide(missing), 0, 0, win32::k_open_existing, 0), win32::k_invalid_file_handle);
     EXPECT_EQ(win32::create_file(wide(missing), win32::k_generic_read, 0, 77, 0), win32::k_invalid_file_handle);
 }
@@ -84,6 +88,7 @@ TEST_F(file_io_test, a_missing_folder_gives_an_invalid_handle_whose_writes_fail)
     const win32::file_handle h = win32::create_file(wide(m_dir / "no_such_folder" / "x.bin"), win32::k_generic_write,
                                                win32::k_file_share_read, win32::k_create_always, 0);
     EXPECT_EQ(h, win32::k_invalid_file_handle);
+    EXPECT_EQ(win32::get_last_error(), win32::k_error_path_not_found);
     std::uint32_t written = 5;
     EXPECT_FALSE(win32::write_file(h, "abc", 3, &written));
     EXPECT_EQ(written, 0u);
@@ -100,6 +105,7 @@ TEST_F(file_io_test, a_full_device_makes_write_file_fail)
     std::uint32_t written = 5;
     EXPECT_FALSE(win32::write_file(h, "abc", 3, &written));
     EXPECT_EQ(written, 0u);
+    EXPECT_EQ(win32::get_last_error(), win32::k_error_disk_full);
     win32::close_handle(h);
 }
 
