@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace win32 {
@@ -14,6 +15,16 @@ file_handle fail_create(std::uint32_t code)
 {
     set_last_error(code);
     return k_invalid_file_handle;
+}
+
+// Windows tells a missing file (2) from a missing folder (3).
+bool folder_exists(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return true;
+    struct stat st;
+    return ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -51,7 +62,8 @@ file_handle create_file(std::wstring_view path, std::uint32_t desired_access, st
         return fail_create(k_error_path_not_found);
     const int fd = ::open(name.c_str(), flags, 0666);
     if (fd < 0)
-        return fail_create(error_code_from_errno(errno));
+        return fail_create(errno == ENOENT && !folder_exists(name) ? k_error_path_not_found
+                                                                    : error_code_from_errno(errno));
     return file_handle{fd};
 }
 
