@@ -23,6 +23,8 @@ namespace {
 
 thread_local std::uint32_t t_last_error = k_error_success;
 
+}  // namespace
+
 // The OS sees UTF-8 with '/'. The Windows call reads its argument up to the first
 // NUL, so the path ends there here too. A lone surrogate becomes U+FFFD.
 std::string to_os_path(std::wstring_view path)
@@ -64,6 +66,8 @@ std::string to_os_path(std::wstring_view path)
     }
     return out;
 }
+
+namespace {
 
 // Names from the OS are UTF-8 by convention, not by rule: a byte that does not start
 // a valid sequence becomes U+FFFD, so every name converts.
