@@ -1,3 +1,4 @@
+#include "engine/core/mapped_file_stream.h"
 #include "engine/core/physfs_stream.h"
 #include "engine/core/read_stream.h"
 #include "engine/core/string_convert.h"
@@ -86,11 +87,40 @@ TEST_F(stream_registry, empty_registry_opens_nothing)
 TEST_F(stream_registry, disk_open_never_asks_the_openers)
 {
     vask::register_stream_opener(recording_opener('a', L"anything"));
+    vask::register_stream_opener(recording_opener('b', L"fixtures/vfs_folder/loose.txt"));
     EXPECT_EQ(vask::open_stream(L"anything", true), nullptr);
+    auto s = vask::open_stream(L"fixtures/vfs_folder/loose.txt", true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(text_of(s->data()), "loose file\n");  // the disk file, not the opener's "b"
     EXPECT_EQ(m_calls, "");
 }
 
-// PhysicsFS over the folder fixture at "/" and the ZIP fixture at "/pak".
+TEST(mapped_file_stream, maps_a_disk_file_whole)
+{
+    const wchar_t* name = L"fixtures\\vfs_folder\\sub\\deep.txt";  // `\` is a separator too
+    auto s = vask::open_stream(name, true);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->is_open());
+    EXPECT_EQ(s->size(), 11u);
+    EXPECT_EQ(text_of(s->data()), "deep\r\nline\n");
+    EXPECT_EQ(s->data().data(), s->data().data());
+    EXPECT_EQ(s->name(), name);
+}
+
+TEST(mapped_file_stream, missing_empty_and_folder_names_open_nothing)
+{
+    for (const wchar_t* name : {L"fixtures/vfs_folder/nothing.txt", L"fixtures/vfs_folder/empty.txt",
+                                L"fixtures/vfs_folder/sub", L""}) {
+        EXPECT_EQ(vask::open_stream(name, true), nullptr) << vask::narrow(name);
+        vask::mapped_file_stream direct(name);
+        EXPECT_FALSE(direct.is_open());
+        EXPECT_EQ(direct.size(), 0u);
+        EXPECT_TRUE(direct.data().empty());
+    }
+}
+
+// PhysicsFS over the folder fixture at "/", the ZIP fixture at "/pak" and the
+// fixture folder at "/fixtures", where its names are the same as on the disk.
 class physfs_streams : public testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -98,6 +128,7 @@ protected:
         ASSERT_NE(PHYSFS_init("engine_core_tests"), 0);
         ASSERT_NE(PHYSFS_mount("fixtures/vfs_folder", "/", 1), 0);
         ASSERT_NE(PHYSFS_mount("fixtures/vfs.zip", "/pak", 1), 0);
+        ASSERT_NE(PHYSFS_mount("fixtures", "/fixtures", 1), 0);
     }
     static void TearDownTestSuite() { PHYSFS_deinit(); }
 
@@ -159,6 +190,15 @@ TEST_F(physfs_streams, empty_file_is_open_with_nothing_in_it)
         EXPECT_EQ(s->size(), 0u);
         EXPECT_TRUE(s->data().empty());
     }
+}
+
+TEST_F(physfs_streams, archive_only_names_are_not_on_the_disk)
+{
+    EXPECT_NE(vask::open_stream(L"pak/packed.txt"), nullptr);
+    EXPECT_EQ(vask::open_stream(L"pak/packed.txt", true), nullptr);
+    // A name that is a disk path as well opens both ways.
+    EXPECT_NE(vask::open_stream(L"fixtures/vfs_folder/loose.txt"), nullptr);
+    EXPECT_NE(vask::open_stream(L"fixtures/vfs_folder/loose.txt", true), nullptr);
 }
 
 TEST_F(physfs_streams, wide_names_are_narrowed_per_unit)
