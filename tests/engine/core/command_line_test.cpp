@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         line_case{L"-a\t\"tab\tinside\"  -b  ", {{L"a", L"tab\tinside"}, {L"b", L"tab\tinside"}}, {}},
         line_case{L"  -Level_Name x", {{L"Level_Name", L"x"}}, {L"level_name"}},
         line_case{L"-a v junk words -b", {{L"a", L"v"}, {L"b", L"v"}}, {L"junk", L"words"}},
-        line_case{L"-q \"-dash\"", {{L"q", L"-dash"}}, {L"dash\""}}));
+        line_case{L"-q \"-dash\"", {{L"q", L"-dash"}}, {L"dash\""}},
+        // A "-" without a name is neither option nor junk: reading stops there.
+        line_case{L"-a - -b", {{L"a", L""}}, {L"b", L"-"}}));
 
 // What reaches the "warning" channel while the fixture lives.
 class command_line_warning : public testing::Test {
