@@ -26,6 +26,8 @@ namespace {
 
 thread_local std::uint32_t t_last_error = k_error_success;
 
+}  // namespace
+
 // The OS sees UTF-8 with '/'. The Windows call reads its argument up to the first
 // NUL, so the path ends there here too.
 std::string to_os_path(std::wstring_view path)
@@ -35,6 +37,8 @@ std::string to_os_path(std::wstring_view path)
     std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
+
+namespace {
 
 // Names from the OS are UTF-8 by convention, not by rule: every name must convert.
 std::wstring from_os_text(std::string_view text) { return multi_byte_to_wide_char(text); }

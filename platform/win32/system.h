@@ -44,6 +44,10 @@ void set_last_error(std::uint32_t code);
 // k_error_file_not_found; unknown values give k_error_gen_failure).
 std::uint32_t error_code_from_errno(int err);
 
+// A path as the OS takes it: UTF-8 with '/', ending at the first NUL; a lone
+// surrogate becomes U+FFFD. For the other stand-ins that hand paths to the OS.
+std::string to_os_path(std::wstring_view path);
+
 // GetCurrentDirectoryW. Empty when it fails.
 std::wstring get_current_directory();
 
