@@ -1,5 +1,8 @@
 #include "platform/win32/system.h"
 
+#include "platform/win32/text_encoding.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -26,101 +29,19 @@ thread_local std::uint32_t t_last_error = k_error_success;
 }  // namespace
 
 // The OS sees UTF-8 with '/'. The Windows call reads its argument up to the first
-// NUL, so the path ends there here too. A lone surrogate becomes U+FFFD.
+// NUL, so the path ends there here too.
 std::string to_os_path(std::wstring_view path)
 {
-    std::string out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        std::uint32_t cp = static_cast<std::uint32_t>(path[i]) & 0xFFFFu;
-        if (cp == 0)
-            break;
-        if (cp == '\\')
-            cp = '/';
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < path.size()) {
-            const std::uint32_t low = static_cast<std::uint32_t>(path[i + 1]) & 0xFFFFu;
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            } else {
-                cp = 0xFFFD;
-            }
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
+    std::string out = wide_char_to_multi_byte(path.substr(0, path.find(L'\0')));
+    // A backslash byte is never part of a longer UTF-8 sequence.
+    std::replace(out.begin(), out.end(), '\\', '/');
     return out;
 }
 
 namespace {
 
-// Names from the OS are UTF-8 by convention, not by rule: a byte that does not start
-// a valid sequence becomes U+FFFD, so every name converts.
-std::wstring from_os_text(std::string_view text)
-{
-    std::wstring out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = lead;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            cp = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            cp = lead & 0x07;
-        } else if (lead >= 0x80) {
-            out.push_back(static_cast<wchar_t>(0xFFFD));
-            ++i;
-            continue;
-        }
-        bool valid = i + extra < text.size();
-        for (std::size_t k = 1; valid && k <= extra; ++k) {
-            const unsigned char c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80)
-                valid = false;
-            else
-                cp = (cp << 6) | (c & 0x3F);
-        }
-        static constexpr std::uint32_t min_for_length[] = {0, 0x80, 0x800, 0x10000};
-        if (valid && (cp < min_for_length[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
-            out.push_back(static_cast<wchar_t>(0xFFFD));
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<wchar_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<wchar_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<wchar_t>(cp));
-        }
-        i += extra + 1;
-    }
-    return out;
-}
+// Names from the OS are UTF-8 by convention, not by rule: every name must convert.
+std::wstring from_os_text(std::string_view text) { return multi_byte_to_wide_char(text); }
 
 std::wstring fail(std::uint32_t code)
 {

@@ -45,7 +45,7 @@ void set_last_error(std::uint32_t code);
 std::uint32_t error_code_from_errno(int err);
 
 // A path as the OS takes it: UTF-8 with '/', ending at the first NUL; a lone
-// surrogate becomes U+FFFD. For the other stand-ins that hand paths to the OS.
+// surrogate, or a value above one unit, becomes U+FFFD. For the other stand-ins that hand paths to the OS.
 std::string to_os_path(std::wstring_view path);
 
 // GetCurrentDirectoryW. Empty when it fails.
