@@ -1,6 +1,7 @@
 #include "platform/win32/console.h"
 
 #include "platform/win32/backend.h"
+#include "platform/win32/text_encoding.h"
 
 #include <cstdio>
 #include <mutex>
@@ -30,47 +31,6 @@ console_state& state()
 {
     static auto* const s = new console_state;
     return *s;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// UTF-16 units to UTF-8; a lone surrogate or a value outside one unit becomes U+FFFD.
-std::string to_utf8(const wchar_t* text, std::uint32_t count)
-{
-    std::string out;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto unit = static_cast<std::uint32_t>(text[i]);
-        if (unit > 0xFFFF) {
-            append_utf8(out, 0xFFFD);
-        } else if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < count &&
-                   static_cast<std::uint32_t>(text[i + 1]) >= 0xDC00 &&
-                   static_cast<std::uint32_t>(text[i + 1]) < 0xE000) {
-            append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (static_cast<std::uint32_t>(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit < 0xE000) {
-            append_utf8(out, 0xFFFD);
-        } else {
-            append_utf8(out, unit);
-        }
-    }
-    return out;
 }
 
 // Caller holds the state's mutex.
@@ -158,7 +118,7 @@ bool set_console_title(const wchar_t* title)
     s.m_title = title;
     // The null console keeps the title apart from its output.
     if (s.m_backend == backend::k_real)
-        emit(s, "\x1b]0;" + to_utf8(title, static_cast<std::uint32_t>(s.m_title.size())) + "\x07", true);
+        emit(s, "\x1b]0;" + wide_char_to_multi_byte(s.m_title) + "\x07", true);
     return true;
 }
 
@@ -191,7 +151,7 @@ bool write_console(console_handle handle, const wchar_t* text, std::uint32_t cou
         *written = 0;
     if (!valid(s, handle) || (text == nullptr && count != 0))
         return false;
-    emit(s, to_utf8(text, count), false);
+    emit(s, wide_char_to_multi_byte(std::wstring_view(text, count)), false);
     if (written)
         *written = count;
     return true;
