@@ -41,6 +41,10 @@ public:
     reader& read_rect(std::wstring_view key, std::array<int, 4>& out, const std::array<int, 4>& def);
     reader& read_color(std::wstring_view key, std::array<float, 4>& out, const std::array<float, 4>& def);
 
+    // Records a key that was read by other means, such as a section read through a
+    // nested reader, as used (ok) or defaulted.
+    void note_key(std::wstring_view key, bool ok) { note(key, ok); }
+
     const std::wstring& section() const { return m_section; }
 
     void write_report() const;
