@@ -1,13 +1,10 @@
 #include "game/world/game_config.h"
 
+#include "engine/core/paths.h"
 #include "engine/core/props_parser.h"
 #include "engine/core/string_convert.h"
 
 namespace {
-
-const std::wstring k_arena_config_path = L"config/arena_config.sp";
-const std::wstring k_bonus_carriers_path = L"config/bonus_carriers.sp";
-const std::wstring k_projectile_config_path = L"config/projectile_config.sp";
 
 const std::wstring k_empty_text;
 
@@ -92,9 +89,10 @@ void read_section_of(vask::props::reader& parent, const vask::props::composite& 
     read_keys(nested, record);
 }
 
-std::unique_ptr<vask::props::composite> load_or_throw(const std::wstring& path, std::wstring_view message)
+// name: a file of the configuration folder.
+std::unique_ptr<vask::props::composite> load_or_throw(std::wstring_view name, std::wstring_view message)
 {
-    auto root = vask::props::load_stream(path);
+    auto root = vask::props::load_stream(vask::config_folder + std::wstring(name));
     if (!root)
         vask::throw_runtime_error(message);
     return root;
@@ -162,7 +160,7 @@ void read_projectile_configs(const vask::props::composite& root, projectile_conf
 
 std::unique_ptr<vask::props::composite> read_arena_config(std::wostream* report)
 {
-    auto root = load_or_throw(k_arena_config_path, L"Unable to load arena config");
+    auto root = load_or_throw(L"arena_config.sp", L"Unable to load arena config");
     // Read nothing: the report lists every key of the file as never read.
     const vask::props::reader r(*root, report);
     return root;
@@ -170,7 +168,7 @@ std::unique_ptr<vask::props::composite> read_arena_config(std::wostream* report)
 
 bonus_carrier_configs load_bonus_carrier_configs(std::wostream* report)
 {
-    const auto root = load_or_throw(k_bonus_carriers_path, L"Unable to load bonus_carrier config");
+    const auto root = load_or_throw(L"bonus_carriers.sp", L"Unable to load bonus_carrier config");
     bonus_carrier_configs configs;
     read_bonus_carrier_configs(*root, configs, report);
     return configs;
@@ -178,7 +176,7 @@ bonus_carrier_configs load_bonus_carrier_configs(std::wostream* report)
 
 projectile_configs load_projectile_configs(std::wostream* report)
 {
-    const auto root = load_or_throw(k_projectile_config_path, L"Unable to load projectile_config");
+    const auto root = load_or_throw(L"projectile_config.sp", L"Unable to load projectile_config");
     projectile_configs configs;
     read_projectile_configs(*root, configs, report);
     return configs;
