@@ -111,12 +111,4 @@ int show_cursor(bool show)
     return s.display_count;
 }
 
-void detail::forget_sdl_cursors()
-{
-    auto& s = state();
-    std::lock_guard lock(s.mutex);
-    // SDL frees its cursors when video shuts down.
-    s.sdl_cursors.clear();
-}
-
 }  // namespace win32

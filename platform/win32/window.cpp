@@ -31,9 +31,16 @@ bool same_name(const std::wstring& a, const std::wstring& b)
 
 bool start_sdl_video()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
+    if (detail::sdl_video_active())
         return true;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    // SDL video and the GL driver stay loaded for the rest of the run: SDL would
+    // otherwise unload the driver with every last OpenGL window and load it again
+    // with the next, and the driver does not free all it allocates.
+    SDL_GL_LoadLibrary(nullptr);
+    detail::note_sdl_video_started();
+    return true;
 }
 
 // Client size of a window's record; caller holds the mutex.
@@ -256,8 +263,6 @@ hwnd create_window_ex(std::uint32_t ex_style, atom class_atom, std::wstring_view
         ++c->windows;
         proc = c->proc;
         store().windows.emplace(window, std::move(w));
-        if (real)
-            ++store().real_windows;
     }
 
     if (real) {
@@ -274,7 +279,6 @@ hwnd create_window_ex(std::uint32_t ex_style, atom class_atom, std::wstring_view
         auto* w = find_window(window);
         if (!sdl) {
             --find_class(class_atom)->windows;
-            --store().real_windows;
             store().windows.erase(window);
             return nullptr;
         }
@@ -324,7 +328,6 @@ bool destroy_window(hwnd window)
         on_destroy();
 
     SDL_Window* sdl = nullptr;
-    bool last_real = false;
     {
         std::lock_guard lock(store().mutex);
         auto* w = find_window(window);
@@ -332,15 +335,9 @@ bool destroy_window(hwnd window)
         if (auto* c = find_class(w->class_atom))
             --c->windows;
         store().windows.erase(window);
-        if (sdl)
-            last_real = --store().real_windows == 0;
     }
     if (sdl)
         SDL_DestroyWindow(sdl);
-    if (last_real) {
-        detail::forget_sdl_cursors();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
     return true;
 }
 

@@ -45,11 +45,13 @@ std::atomic<hwnd>& foreground()
     return f;
 }
 
-bool sdl_video_active()
-{
-    std::lock_guard lock(store().mutex);
-    return store().real_windows > 0;
-}
+namespace {
+std::atomic<bool> g_video_started{false};
+}  // namespace
+
+bool sdl_video_active() { return g_video_started.load(); }
+
+void note_sdl_video_started() { g_video_started = true; }
 
 rect frame_of(std::uint32_t style, SDL_Window* sdl)
 {

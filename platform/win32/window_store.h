@@ -58,7 +58,6 @@ struct window_store {
     std::map<hwnd, window_record> windows;
     atom next_atom = 0xC000;  // registered class atoms start here on Windows
     std::uintptr_t next_window = 0x10010;
-    int real_windows = 0;  // SDL video stays initialised while this is above 0
 };
 
 window_store& store();
@@ -67,8 +66,10 @@ window_record* find_window(hwnd window);
 class_record* find_class(atom class_atom);
 
 std::atomic<hwnd>& foreground();
-// Whether SDL video is up (a real window exists), so that the queue pumps SDL.
+// Whether the service has started SDL video (with the first real window), so
+// that the queue pumps SDL. Once started it stays up until the process ends.
 bool sdl_video_active();
+void note_sdl_video_started();
 
 // Decorations around the client area of a window of that style (left, top,
 // right, bottom thicknesses); sdl is the window's SDL window or null.
@@ -80,8 +81,6 @@ void activate(hwnd window, bool post);
 
 // Turns pending SDL events into queued messages (main thread).
 void pump_sdl_events();
-// Drops what refers to SDL objects that die with SDL video (system cursors).
-void forget_sdl_cursors();
 
 // Text at the edges to SDL: UTF-16 units held in wchar_t to and from UTF-8.
 std::string to_utf8(std::wstring_view units);
