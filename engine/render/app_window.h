@@ -61,7 +61,7 @@ public:
     // registration) and creates the window hidden; width and height are the
     // outer size. False when no window was made.
     bool create(win32::hinstance instance, std::wstring_view title, int width, int height, bool full_screen);
-    // Runs the loop until WM_QUIT; the listener is attached for the loop only,
+    // Runs the loop until k_wm_quit; the listener is attached for the loop only,
     // also when an exception leaves it.
     int run(app_listener& application);
     // Keeps the top-left corner and sizes the window to that client area.

@@ -12,10 +12,10 @@ std::unique_ptr<dinput_mouse> dinput_mouse::create(dinput::direct_input8* input,
     if (!input)
         return nullptr;
     dinput::direct_input_device8* device = nullptr;
-    if (win32::failed(input->create_device(dinput::GUID_SysMouseEm, &device, nullptr)) || !device)
+    if (win32::failed(input->create_device(dinput::k_guid_sys_mouse_em, &device, nullptr)) || !device)
         return nullptr;
-    if (win32::failed(device->set_data_format(&dinput::c_dfDIMouse)) ||
-        win32::failed(device->set_cooperative_level(window, dinput::DISCL_EXCLUSIVE | dinput::DISCL_FOREGROUND))) {
+    if (win32::failed(device->set_data_format(&dinput::k_df_di_mouse)) ||
+        win32::failed(device->set_cooperative_level(window, dinput::k_discl_exclusive | dinput::k_discl_foreground))) {
         device->release();
         return nullptr;
     }
@@ -39,7 +39,7 @@ dinput_mouse::dinput_mouse(dinput::direct_input_device8* device, std::uint32_t b
 
     dinput::prop_dword size;
     size.data = buffer_size;
-    if (win32::failed(m_device->set_property(dinput::DIPROP_BUFFERSIZE, &size.header)))
+    if (win32::failed(m_device->set_property(dinput::k_diprop_buffersize, &size.header)))
         return;
     if (win32::succeeded(m_device->acquire()))
         m_input_lost = false;
@@ -86,11 +86,11 @@ void dinput_mouse::reader()
     m_thread_id = win32::get_current_thread_id();
     const win32::handle events[2] = {m_data_event, m_quit_event};
     for (;;) {
-        const std::uint32_t woken = win32::wait_for_multiple_objects(2, events, false, win32::INFINITE);
-        if (woken == win32::WAIT_OBJECT_0) {
+        const std::uint32_t woken = win32::wait_for_multiple_objects(2, events, false, win32::k_infinite);
+        if (woken == win32::k_wait_object_0) {
             std::lock_guard lock(m_mutex);
             read_device();
-        } else if (woken == win32::WAIT_OBJECT_0 + 1 || woken == win32::WAIT_FAILED) {
+        } else if (woken == win32::k_wait_object_0 + 1 || woken == win32::k_wait_failed) {
             break;
         }
     }
@@ -104,7 +104,7 @@ void dinput_mouse::read_device()
     m_data_count = k_buffer_size;
     win32::hresult hr = m_device->get_device_data(sizeof(dinput::device_object_data), m_data.data(),
                                                   &m_data_count, 0);
-    while (hr == dinput::DIERR_INPUTLOST) {
+    while (hr == dinput::k_dierr_inputlost) {
         if (win32::failed(m_device->acquire())) {
             m_input_lost = true;
             return;
@@ -119,19 +119,19 @@ void dinput_mouse::read_device()
         const auto data = static_cast<std::int32_t>(record.data);
         mouse_event e;
         switch (record.offset) {
-        case dinput::DIMOFS_X:
+        case dinput::k_dimofs_x:
             e = {data, mouse_event::k_x};
             break;
-        case dinput::DIMOFS_Y:
+        case dinput::k_dimofs_y:
             // Negated in unsigned arithmetic, so that no delta overflows.
             e = {static_cast<std::int32_t>(0u - record.data), mouse_event::k_y};
             break;
-        case dinput::DIMOFS_Z:
+        case dinput::k_dimofs_z:
             e = {data, mouse_event::k_wheel};
             break;
         default: {
-            const bool indexed = record.offset >= dinput::DIMOFS_BUTTON1 && record.offset <= dinput::DIMOFS_BUTTON7;
-            const std::int32_t button = indexed ? static_cast<std::int32_t>(record.offset - dinput::DIMOFS_BUTTON0) : 0;
+            const bool indexed = record.offset >= dinput::k_dimofs_button1 && record.offset <= dinput::k_dimofs_button7;
+            const std::int32_t button = indexed ? static_cast<std::int32_t>(record.offset - dinput::k_dimofs_button0) : 0;
             e = {(button << 16) | (data & 0x80), mouse_event::k_button};
             break;
         }

@@ -22,52 +22,52 @@ struct guid {
 };
 bool operator==(const guid& a, const guid& b);
 
-inline constexpr guid IID_IDirectInput8W{0xBF798031, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
-inline constexpr guid GUID_SysMouse{0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
-inline constexpr guid GUID_SysMouseEm{0x6F1D2B80, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+inline constexpr guid k_iid_idirect_input8w{0xBF798031, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
+inline constexpr guid k_guid_sys_mouse{0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+inline constexpr guid k_guid_sys_mouse_em{0x6F1D2B80, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
-constexpr std::uint32_t DIRECTINPUT_VERSION = 0x0800;
+constexpr std::uint32_t k_directinput_version = 0x0800;
 
-constexpr hresult DI_OK = 0;
-constexpr hresult DI_NOEFFECT = 1;        // S_FALSE: already so
-constexpr hresult DI_BUFFEROVERFLOW = 1;  // S_FALSE: records were lost since the last read
-constexpr hresult DIERR_OTHERAPPHASPRIO = static_cast<hresult>(0x80070005);
-constexpr hresult DIERR_NOTACQUIRED = static_cast<hresult>(0x8007000C);
-constexpr hresult DIERR_NOTINITIALIZED = static_cast<hresult>(0x80070015);
-constexpr hresult DIERR_INPUTLOST = static_cast<hresult>(0x8007001E);
-constexpr hresult DIERR_INVALIDPARAM = static_cast<hresult>(0x80070057);
-constexpr hresult DIERR_ACQUIRED = static_cast<hresult>(0x800700AA);
-constexpr hresult DIERR_OLDDIRECTINPUTVERSION = static_cast<hresult>(0x8007047E);
-constexpr hresult DIERR_DEVICENOTREG = static_cast<hresult>(0x80040154);
-constexpr hresult DIERR_NOTBUFFERED = static_cast<hresult>(0x80040207);
+constexpr hresult k_di_ok = 0;
+constexpr hresult k_di_noeffect = 1;        // S_FALSE: already so
+constexpr hresult k_di_bufferoverflow = 1;  // S_FALSE: records were lost since the last read
+constexpr hresult k_dierr_otherapphasprio = static_cast<hresult>(0x80070005);
+constexpr hresult k_dierr_notacquired = static_cast<hresult>(0x8007000C);
+constexpr hresult k_dierr_notinitialized = static_cast<hresult>(0x80070015);
+constexpr hresult k_dierr_inputlost = static_cast<hresult>(0x8007001E);
+constexpr hresult k_dierr_invalidparam = static_cast<hresult>(0x80070057);
+constexpr hresult k_dierr_acquired = static_cast<hresult>(0x800700AA);
+constexpr hresult k_dierr_olddirectinputversion = static_cast<hresult>(0x8007047E);
+constexpr hresult k_dierr_devicenotreg = static_cast<hresult>(0x80040154);
+constexpr hresult k_dierr_notbuffered = static_cast<hresult>(0x80040207);
 
 // Cooperative levels.
-constexpr std::uint32_t DISCL_EXCLUSIVE = 0x01;
-constexpr std::uint32_t DISCL_NONEXCLUSIVE = 0x02;
-constexpr std::uint32_t DISCL_FOREGROUND = 0x04;
-constexpr std::uint32_t DISCL_BACKGROUND = 0x08;
-constexpr std::uint32_t DISCL_NOWINKEY = 0x10;
+constexpr std::uint32_t k_discl_exclusive = 0x01;
+constexpr std::uint32_t k_discl_nonexclusive = 0x02;
+constexpr std::uint32_t k_discl_foreground = 0x04;
+constexpr std::uint32_t k_discl_background = 0x08;
+constexpr std::uint32_t k_discl_nowinkey = 0x10;
 
 // Offsets of the mouse's objects in the DIMOUSESTATE layout (the record offsets
 // of buffered data).
-constexpr std::uint32_t DIMOFS_X = 0;
-constexpr std::uint32_t DIMOFS_Y = 4;
-constexpr std::uint32_t DIMOFS_Z = 8;
-constexpr std::uint32_t DIMOFS_BUTTON0 = 12;
-constexpr std::uint32_t DIMOFS_BUTTON1 = 13;
-constexpr std::uint32_t DIMOFS_BUTTON2 = 14;
-constexpr std::uint32_t DIMOFS_BUTTON3 = 15;
-constexpr std::uint32_t DIMOFS_BUTTON4 = 16;
-constexpr std::uint32_t DIMOFS_BUTTON5 = 17;
-constexpr std::uint32_t DIMOFS_BUTTON6 = 18;
-constexpr std::uint32_t DIMOFS_BUTTON7 = 19;
+constexpr std::uint32_t k_dimofs_x = 0;
+constexpr std::uint32_t k_dimofs_y = 4;
+constexpr std::uint32_t k_dimofs_z = 8;
+constexpr std::uint32_t k_dimofs_button0 = 12;
+constexpr std::uint32_t k_dimofs_button1 = 13;
+constexpr std::uint32_t k_dimofs_button2 = 14;
+constexpr std::uint32_t k_dimofs_button3 = 15;
+constexpr std::uint32_t k_dimofs_button4 = 16;
+constexpr std::uint32_t k_dimofs_button5 = 17;
+constexpr std::uint32_t k_dimofs_button6 = 18;
+constexpr std::uint32_t k_dimofs_button7 = 19;
 
 // get_device_data flags.
-constexpr std::uint32_t DIGDD_PEEK = 0x01;
+constexpr std::uint32_t k_digdd_peek = 0x01;
 
 // Data formats.
-constexpr std::uint32_t DIDF_ABSAXIS = 0x01;
-constexpr std::uint32_t DIDF_RELAXIS = 0x02;
+constexpr std::uint32_t k_didf_absaxis = 0x01;
+constexpr std::uint32_t k_didf_relaxis = 0x02;
 
 struct object_data_format {
     const guid* type = nullptr;
@@ -86,23 +86,23 @@ struct data_format {
 };
 
 // x, y and z (wheel) as relative axes and four buttons: 16 bytes of state.
-extern const data_format c_dfDIMouse;
+extern const data_format k_df_di_mouse;
 
 // Properties.
 using property_id = std::uintptr_t;
-constexpr property_id DIPROP_BUFFERSIZE = 1;
+constexpr property_id k_diprop_buffersize = 1;
 
-constexpr std::uint32_t DIPH_DEVICE = 0;
+constexpr std::uint32_t k_diph_device = 0;
 
 struct prop_header {
     std::uint32_t size = 0;
     std::uint32_t header_size = sizeof(prop_header);
     std::uint32_t object = 0;
-    std::uint32_t how = DIPH_DEVICE;
+    std::uint32_t how = k_diph_device;
 };
 
 struct prop_dword {
-    prop_header header{sizeof(prop_dword), sizeof(prop_header), 0, DIPH_DEVICE};
+    prop_header header{sizeof(prop_dword), sizeof(prop_header), 0, k_diph_device};
     std::uint32_t data = 0;
 };
 
@@ -121,23 +121,23 @@ public:
     virtual std::uint32_t add_ref() = 0;
     virtual std::uint32_t release() = 0;
 
-    // Only c_dfDIMouse is accepted. Refused while acquired.
+    // Only k_df_di_mouse is accepted. Refused while acquired.
     virtual hresult set_data_format(const data_format* format) = 0;
     virtual hresult set_cooperative_level(win32::hwnd window, std::uint32_t flags) = 0;
     // The event is set whenever records arrive and when the device loses
     // acquisition. Refused while acquired; null stops the notification.
     virtual hresult set_event_notification(win32::handle event) = 0;
-    // DIPROP_BUFFERSIZE with a prop_dword. Refused while acquired.
+    // k_diprop_buffersize with a prop_dword. Refused while acquired.
     virtual hresult set_property(property_id property, const prop_header* header) = 0;
     virtual hresult get_property(property_id property, prop_header* header) = 0;
-    // A foreground level fails with DIERR_OTHERAPPHASPRIO while the window is not
-    // the foreground window. DI_NOEFFECT when already acquired.
+    // A foreground level fails with k_dierr_otherapphasprio while the window is not
+    // the foreground window. k_di_noeffect when already acquired.
     virtual hresult acquire() = 0;
     virtual hresult unacquire() = 0;
-    // Takes up to *count records (or peeks with DIGDD_PEEK); *count receives the
+    // Takes up to *count records (or peeks with k_digdd_peek); *count receives the
     // number taken. After the device lost acquisition the first call gives
-    // DIERR_INPUTLOST, later ones DIERR_NOTACQUIRED. data null with *count
-    // win32::INFINITE flushes the buffer.
+    // k_dierr_inputlost, later ones k_dierr_notacquired. data null with *count
+    // win32::k_infinite flushes the buffer.
     virtual hresult get_device_data(std::uint32_t object_data_size, device_object_data* data,
                                     std::uint32_t* count, std::uint32_t flags) = 0;
 
@@ -149,15 +149,15 @@ class direct_input8 {
 public:
     virtual std::uint32_t add_ref() = 0;
     virtual std::uint32_t release() = 0;
-    // GUID_SysMouse and GUID_SysMouseEm give the system mouse; other devices
-    // are not registered (DIERR_DEVICENOTREG).
+    // k_guid_sys_mouse and k_guid_sys_mouse_em give the system mouse; other devices
+    // are not registered (k_dierr_devicenotreg).
     virtual hresult create_device(const guid& device, direct_input_device8** out, void* outer) = 0;
 
 protected:
     virtual ~direct_input8() = default;
 };
 
-// version must be DIRECTINPUT_VERSION and interface IID_IDirectInput8W.
+// version must be k_directinput_version and interface k_iid_idirect_input8w.
 hresult direct_input8_create(win32::hinstance instance, std::uint32_t version, const guid& interface_id,
                              direct_input8** out, void* outer);
 

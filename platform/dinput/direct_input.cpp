@@ -10,9 +10,9 @@ namespace dinput {
 namespace {
 
 const object_data_format k_mouse_objects[] = {
-    {nullptr, DIMOFS_X, 0, 0},       {nullptr, DIMOFS_Y, 0, 0},       {nullptr, DIMOFS_Z, 0, 0},
-    {nullptr, DIMOFS_BUTTON0, 0, 0}, {nullptr, DIMOFS_BUTTON1, 0, 0}, {nullptr, DIMOFS_BUTTON2, 0, 0},
-    {nullptr, DIMOFS_BUTTON3, 0, 0},
+    {nullptr, k_dimofs_x, 0, 0},       {nullptr, k_dimofs_y, 0, 0},       {nullptr, k_dimofs_z, 0, 0},
+    {nullptr, k_dimofs_button0, 0, 0}, {nullptr, k_dimofs_button1, 0, 0}, {nullptr, k_dimofs_button2, 0, 0},
+    {nullptr, k_dimofs_button3, 0, 0},
 };
 
 class direct_input final : public direct_input8 {
@@ -31,10 +31,10 @@ public:
     hresult create_device(const guid& device, direct_input_device8** out, void* outer) override
     {
         if (!out || outer)
-            return DIERR_INVALIDPARAM;
+            return k_dierr_invalidparam;
         *out = nullptr;
-        if (!(device == GUID_SysMouse) && !(device == GUID_SysMouseEm))
-            return DIERR_DEVICENOTREG;
+        if (!(device == k_guid_sys_mouse) && !(device == k_guid_sys_mouse_em))
+            return k_dierr_devicenotreg;
         return m_real ? detail::create_sdl_mouse(out) : detail::create_null_mouse(out);
     }
 
@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-const data_format c_dfDIMouse{sizeof(data_format), sizeof(object_data_format), DIDF_RELAXIS, 16,
+const data_format k_df_di_mouse{sizeof(data_format), sizeof(object_data_format), k_didf_relaxis, 16,
                               sizeof(k_mouse_objects) / sizeof(k_mouse_objects[0]), k_mouse_objects};
 
 bool operator==(const guid& a, const guid& b)
@@ -60,14 +60,14 @@ hresult direct_input8_create(win32::hinstance, std::uint32_t version, const guid
                              void* outer)
 {
     if (!out || outer)
-        return DIERR_INVALIDPARAM;
+        return k_dierr_invalidparam;
     *out = nullptr;
-    if (version != DIRECTINPUT_VERSION)
-        return DIERR_OLDDIRECTINPUTVERSION;
-    if (!(interface_id == IID_IDirectInput8W))
-        return DIERR_INVALIDPARAM;
+    if (version != k_directinput_version)
+        return k_dierr_olddirectinputversion;
+    if (!(interface_id == k_iid_idirect_input8w))
+        return k_dierr_invalidparam;
     *out = new direct_input(win32::current_backend() == win32::backend::k_real);
-    return DI_OK;
+    return k_di_ok;
 }
 
 }  // namespace dinput

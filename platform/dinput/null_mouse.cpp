@@ -77,9 +77,9 @@ protected:
         std::lock_guard lock(state().mutex);
         if (state().script.acquire_failures > 0) {
             --state().script.acquire_failures;
-            return DIERR_OTHERAPPHASPRIO;
+            return k_dierr_otherapphasprio;
         }
-        return DI_OK;
+        return k_di_ok;
     }
 };
 
@@ -138,7 +138,7 @@ hresult detail::create_null_mouse(direct_input_device8** out)
     if (win32::failed(hr))
         return hr;
     *out = new null_mouse;
-    return DI_OK;
+    return k_di_ok;
 }
 
 }  // namespace dinput

@@ -11,14 +11,14 @@
 
 namespace dinput {
 
-// Results the next calls give instead of doing their work (DI_OK: no failure).
+// Results the next calls give instead of doing their work (k_di_ok: no failure).
 struct null_mouse_script {
-    hresult create_device = DI_OK;
-    hresult set_data_format = DI_OK;
-    hresult set_cooperative_level = DI_OK;
-    hresult set_event_notification = DI_OK;
-    hresult set_property = DI_OK;
-    int acquire_failures = 0;  // this many acquisitions fail with DIERR_OTHERAPPHASPRIO
+    hresult create_device = k_di_ok;
+    hresult set_data_format = k_di_ok;
+    hresult set_cooperative_level = k_di_ok;
+    hresult set_event_notification = k_di_ok;
+    hresult set_property = k_di_ok;
+    int acquire_failures = 0;  // this many acquisitions fail with k_dierr_otherapphasprio
 };
 void set_null_mouse_script(const null_mouse_script& script);
 

@@ -43,11 +43,11 @@ public:
             if (!mine(e.motion.windowID))
                 return;
             if (e.motion.xrel && e.motion.yrel)
-                input({{DIMOFS_X, e.motion.xrel}, {DIMOFS_Y, e.motion.yrel}}, e.motion.timestamp);
+                input({{k_dimofs_x, e.motion.xrel}, {k_dimofs_y, e.motion.yrel}}, e.motion.timestamp);
             else if (e.motion.xrel)
-                input({{DIMOFS_X, e.motion.xrel}}, e.motion.timestamp);
+                input({{k_dimofs_x, e.motion.xrel}}, e.motion.timestamp);
             else if (e.motion.yrel)
-                input({{DIMOFS_Y, e.motion.yrel}}, e.motion.timestamp);
+                input({{k_dimofs_y, e.motion.yrel}}, e.motion.timestamp);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -55,11 +55,11 @@ public:
                 return;
             std::uint32_t offset = 0;
             switch (e.button.button) {
-            case SDL_BUTTON_LEFT: offset = DIMOFS_BUTTON0; break;
-            case SDL_BUTTON_RIGHT: offset = DIMOFS_BUTTON1; break;
-            case SDL_BUTTON_MIDDLE: offset = DIMOFS_BUTTON2; break;
-            case SDL_BUTTON_X1: offset = DIMOFS_BUTTON3; break;
-            case SDL_BUTTON_X2: offset = DIMOFS_BUTTON4; break;
+            case SDL_BUTTON_LEFT: offset = k_dimofs_button0; break;
+            case SDL_BUTTON_RIGHT: offset = k_dimofs_button1; break;
+            case SDL_BUTTON_MIDDLE: offset = k_dimofs_button2; break;
+            case SDL_BUTTON_X1: offset = k_dimofs_button3; break;
+            case SDL_BUTTON_X2: offset = k_dimofs_button4; break;
             default: return;
             }
             input({{offset, e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0}}, e.button.timestamp);
@@ -72,7 +72,7 @@ public:
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
                 y = -y;
             if (y)
-                input({{DIMOFS_Z, y * win32::WHEEL_DELTA}}, e.wheel.timestamp);
+                input({{k_dimofs_z, y * win32::k_wheel_delta}}, e.wheel.timestamp);
             break;
         }
         case SDL_WINDOWEVENT:
@@ -93,7 +93,7 @@ private:
 hresult detail::create_sdl_mouse(direct_input_device8** out)
 {
     *out = new sdl_mouse;
-    return DI_OK;
+    return k_di_ok;
 }
 
 }  // namespace dinput

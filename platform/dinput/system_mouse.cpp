@@ -19,58 +19,58 @@ hresult system_mouse::set_data_format(const data_format* format)
 {
     std::lock_guard lock(m_mutex);
     if (m_acquired)
-        return DIERR_ACQUIRED;
-    if (format != &c_dfDIMouse)
-        return DIERR_INVALIDPARAM;
+        return k_dierr_acquired;
+    if (format != &k_df_di_mouse)
+        return k_dierr_invalidparam;
     m_format_set = true;
-    return DI_OK;
+    return k_di_ok;
 }
 
 hresult system_mouse::set_cooperative_level(win32::hwnd window, std::uint32_t flags)
 {
-    const bool exclusive = flags & DISCL_EXCLUSIVE, nonexclusive = flags & DISCL_NONEXCLUSIVE;
-    const bool foreground = flags & DISCL_FOREGROUND, background = flags & DISCL_BACKGROUND;
+    const bool exclusive = flags & k_discl_exclusive, nonexclusive = flags & k_discl_nonexclusive;
+    const bool foreground = flags & k_discl_foreground, background = flags & k_discl_background;
     // Exactly one of each pair, and a window for foreground or exclusive use.
     if (exclusive == nonexclusive || foreground == background)
-        return DIERR_INVALIDPARAM;
+        return k_dierr_invalidparam;
     if ((exclusive || foreground) && !win32::is_window(window))
-        return DIERR_INVALIDPARAM;
+        return k_dierr_invalidparam;
     std::lock_guard lock(m_mutex);
     m_window = window;
     m_level = flags;
-    return DI_OK;
+    return k_di_ok;
 }
 
 hresult system_mouse::set_event_notification(win32::handle event)
 {
     std::lock_guard lock(m_mutex);
     if (m_acquired)
-        return DIERR_ACQUIRED;
+        return k_dierr_acquired;
     m_event = event;
-    return DI_OK;
+    return k_di_ok;
 }
 
 hresult system_mouse::set_property(property_id property, const prop_header* header)
 {
-    if (property != DIPROP_BUFFERSIZE || !header || header->size != sizeof(prop_dword) ||
-        header->header_size != sizeof(prop_header) || header->how != DIPH_DEVICE || header->object != 0)
-        return DIERR_INVALIDPARAM;
+    if (property != k_diprop_buffersize || !header || header->size != sizeof(prop_dword) ||
+        header->header_size != sizeof(prop_header) || header->how != k_diph_device || header->object != 0)
+        return k_dierr_invalidparam;
     std::lock_guard lock(m_mutex);
     if (m_acquired)
-        return DIERR_ACQUIRED;
+        return k_dierr_acquired;
     m_buffer_size = reinterpret_cast<const prop_dword*>(header)->data;
     m_buffer.clear();
-    return DI_OK;
+    return k_di_ok;
 }
 
 hresult system_mouse::get_property(property_id property, prop_header* header)
 {
-    if (property != DIPROP_BUFFERSIZE || !header || header->size != sizeof(prop_dword) ||
-        header->header_size != sizeof(prop_header) || header->how != DIPH_DEVICE)
-        return DIERR_INVALIDPARAM;
+    if (property != k_diprop_buffersize || !header || header->size != sizeof(prop_dword) ||
+        header->header_size != sizeof(prop_header) || header->how != k_diph_device)
+        return k_dierr_invalidparam;
     std::lock_guard lock(m_mutex);
     reinterpret_cast<prop_dword*>(header)->data = m_buffer_size;
-    return DI_OK;
+    return k_di_ok;
 }
 
 hresult system_mouse::acquire()
@@ -78,11 +78,11 @@ hresult system_mouse::acquire()
     {
         std::lock_guard lock(m_mutex);
         if (!m_format_set)
-            return DIERR_INVALIDPARAM;
+            return k_dierr_invalidparam;
         if (m_acquired)
-            return DI_NOEFFECT;
-        if ((m_level & DISCL_FOREGROUND) && win32::get_foreground_window() != m_window)
-            return DIERR_OTHERAPPHASPRIO;
+            return k_di_noeffect;
+        if ((m_level & k_discl_foreground) && win32::get_foreground_window() != m_window)
+            return k_dierr_otherapphasprio;
     }
     const hresult refusal = may_acquire();
     if (win32::failed(refusal))
@@ -92,40 +92,40 @@ hresult system_mouse::acquire()
     m_loss_pending = false;
     m_buffer.clear();
     m_overflow = false;
-    return DI_OK;
+    return k_di_ok;
 }
 
 hresult system_mouse::unacquire()
 {
     std::lock_guard lock(m_mutex);
     if (!m_acquired)
-        return DI_NOEFFECT;
+        return k_di_noeffect;
     m_acquired = false;
     m_buffer.clear();
-    return DI_OK;
+    return k_di_ok;
 }
 
 hresult system_mouse::get_device_data(std::uint32_t object_data_size, device_object_data* data,
                                       std::uint32_t* count, std::uint32_t flags)
 {
     if (object_data_size != sizeof(device_object_data) || !count)
-        return DIERR_INVALIDPARAM;
+        return k_dierr_invalidparam;
     std::lock_guard lock(m_mutex);
     if (!m_acquired) {
         if (m_loss_pending) {
             m_loss_pending = false;
-            return DIERR_INPUTLOST;
+            return k_dierr_inputlost;
         }
-        return DIERR_NOTACQUIRED;
+        return k_dierr_notacquired;
     }
     if (m_buffer_size == 0)
-        return DIERR_NOTBUFFERED;
-    const bool peek = flags & DIGDD_PEEK;
+        return k_dierr_notbuffered;
+    const bool peek = flags & k_digdd_peek;
     std::uint32_t n = 0;
     if (!data) {
-        // A flush (with win32::INFINITE) or a count of what is pending.
+        // A flush (with win32::k_infinite) or a count of what is pending.
         n = static_cast<std::uint32_t>(m_buffer.size());
-        if (*count != win32::INFINITE && n > *count)
+        if (*count != win32::k_infinite && n > *count)
             n = *count;
         if (!peek)
             m_buffer.erase(m_buffer.begin(), m_buffer.begin() + n);
@@ -141,7 +141,7 @@ hresult system_mouse::get_device_data(std::uint32_t object_data_size, device_obj
     const bool overflow = m_overflow;
     if (!peek)
         m_overflow = false;
-    return overflow ? DI_BUFFEROVERFLOW : DI_OK;
+    return overflow ? k_di_bufferoverflow : k_di_ok;
 }
 
 void system_mouse::input(std::initializer_list<std::pair<std::uint32_t, std::int32_t>> records,
@@ -203,7 +203,7 @@ std::size_t system_mouse::pending() const
 bool system_mouse::exclusive() const
 {
     std::lock_guard lock(m_mutex);
-    return (m_level & DISCL_EXCLUSIVE) != 0;
+    return (m_level & k_discl_exclusive) != 0;
 }
 
 win32::hwnd system_mouse::window() const

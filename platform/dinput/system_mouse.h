@@ -44,8 +44,8 @@ public:
 protected:
     system_mouse() = default;
     ~system_mouse() override = default;
-    // A back-end's own refusal of an acquisition; DI_OK lets it go on.
-    virtual hresult may_acquire() { return DI_OK; }
+    // A back-end's own refusal of an acquisition; k_di_ok lets it go on.
+    virtual hresult may_acquire() { return k_di_ok; }
 
 private:
     mutable std::mutex m_mutex;
@@ -58,7 +58,7 @@ private:
     bool m_loss_pending = false;
     win32::handle m_event = nullptr;
     win32::hwnd m_window = nullptr;
-    std::uint32_t m_level = DISCL_NONEXCLUSIVE | DISCL_BACKGROUND;
+    std::uint32_t m_level = k_discl_nonexclusive | k_discl_background;
     std::uint32_t m_sequence = 0;
 };
 

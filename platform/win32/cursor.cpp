@@ -27,17 +27,17 @@ cursor_state& state()
 SDL_SystemCursor sdl_shape(resource_id id)
 {
     switch (id) {
-    case IDC_IBEAM:
+    case k_idc_ibeam:
         return SDL_SYSTEM_CURSOR_IBEAM;
-    case IDC_WAIT:
+    case k_idc_wait:
         return SDL_SYSTEM_CURSOR_WAIT;
-    case IDC_CROSS:
+    case k_idc_cross:
         return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case IDC_SIZEALL:
+    case k_idc_sizeall:
         return SDL_SYSTEM_CURSOR_SIZEALL;
-    case IDC_NO:
+    case k_idc_no:
         return SDL_SYSTEM_CURSOR_NO;
-    case IDC_HAND:
+    case k_idc_hand:
         return SDL_SYSTEM_CURSOR_HAND;
     default:
         return SDL_SYSTEM_CURSOR_ARROW;
@@ -70,13 +70,13 @@ hcursor load_cursor(hinstance instance, resource_id id)
     if (instance)
         return nullptr;
     switch (id) {
-    case IDC_ARROW:
-    case IDC_IBEAM:
-    case IDC_WAIT:
-    case IDC_CROSS:
-    case IDC_SIZEALL:
-    case IDC_NO:
-    case IDC_HAND:
+    case k_idc_arrow:
+    case k_idc_ibeam:
+    case k_idc_wait:
+    case k_idc_cross:
+    case k_idc_sizeall:
+    case k_idc_no:
+    case k_idc_hand:
         return reinterpret_cast<hcursor>(static_cast<std::uintptr_t>(id));
     default:
         return nullptr;

@@ -10,13 +10,13 @@ namespace win32 {
 
 using resource_id = std::uint16_t;
 
-constexpr resource_id IDC_ARROW = 32512;
-constexpr resource_id IDC_IBEAM = 32513;
-constexpr resource_id IDC_WAIT = 32514;
-constexpr resource_id IDC_CROSS = 32515;
-constexpr resource_id IDC_SIZEALL = 32646;
-constexpr resource_id IDC_NO = 32648;
-constexpr resource_id IDC_HAND = 32649;
+constexpr resource_id k_idc_arrow = 32512;
+constexpr resource_id k_idc_ibeam = 32513;
+constexpr resource_id k_idc_wait = 32514;
+constexpr resource_id k_idc_cross = 32515;
+constexpr resource_id k_idc_sizeall = 32646;
+constexpr resource_id k_idc_no = 32648;
+constexpr resource_id k_idc_hand = 32649;
 
 // With a null instance, the shared system cursor of that id; null for an id that
 // is not a system cursor or for a module instance (no cursor resources are linked in).

@@ -71,17 +71,17 @@ void note_key_event(int virtual_key, bool is_down)
         set_down(vk, down(left) || down(right));
     };
     switch (virtual_key) {
-    case VK_LSHIFT:
-    case VK_RSHIFT:
-        generic(VK_SHIFT, VK_LSHIFT, VK_RSHIFT);
+    case k_vk_lshift:
+    case k_vk_rshift:
+        generic(k_vk_shift, k_vk_lshift, k_vk_rshift);
         break;
-    case VK_LCONTROL:
-    case VK_RCONTROL:
-        generic(VK_CONTROL, VK_LCONTROL, VK_RCONTROL);
+    case k_vk_lcontrol:
+    case k_vk_rcontrol:
+        generic(k_vk_control, k_vk_lcontrol, k_vk_rcontrol);
         break;
-    case VK_LMENU:
-    case VK_RMENU:
-        generic(VK_MENU, VK_LMENU, VK_RMENU);
+    case k_vk_lmenu:
+    case k_vk_rmenu:
+        generic(k_vk_menu, k_vk_lmenu, k_vk_rmenu);
         break;
     default:
         break;

@@ -2,7 +2,7 @@
 
 // The keyboard state: which virtual keys are down. Key messages of the real
 // back-end keep it current as SDL reports keys; tests set it with
-// set_keyboard_state. Both generic (VK_SHIFT) and sided (VK_LSHIFT) codes are kept.
+// set_keyboard_state. Both generic (k_vk_shift) and sided (k_vk_lshift) codes are kept.
 
 #include <cstdint>
 

@@ -20,24 +20,24 @@ int message_box(hwnd owner, std::wstring_view text, std::wstring_view caption, s
     std::fflush(stderr);
 
     const std::uint32_t buttons = type & 0xF;
-    const int first = buttons == MB_YESNO ? IDYES : IDOK;
+    const int first = buttons == k_mb_yesno ? k_idyes : k_idok;
     if (current_backend() != backend::k_real)
         return first;
 
     std::vector<SDL_MessageBoxButtonData> choices;
-    if (buttons == MB_YESNO) {
-        choices.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"});
-        choices.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"});
+    if (buttons == k_mb_yesno) {
+        choices.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, k_idyes, "Yes"});
+        choices.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, k_idno, "No"});
     } else {
-        choices.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, "OK"});
-        if (buttons == MB_OKCANCEL)
-            choices.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, "Cancel"});
+        choices.push_back({SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, k_idok, "OK"});
+        if (buttons == k_mb_okcancel)
+            choices.push_back({SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, k_idcancel, "Cancel"});
     }
     Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
     const std::uint32_t icon = type & 0xF0;
-    if (icon == MB_ICONERROR)
+    if (icon == k_mb_iconerror)
         flags = SDL_MESSAGEBOX_ERROR;
-    else if (icon == MB_ICONWARNING)
+    else if (icon == k_mb_iconwarning)
         flags = SDL_MESSAGEBOX_WARNING;
 
     SDL_MessageBoxData data{};

@@ -54,9 +54,9 @@ bool take(queue_state& q, msg& out, hwnd window, std::uint32_t min, std::uint32_
             return true;
         }
     }
-    if (q.quit && ((min == 0 && max == 0) || (WM_QUIT >= min && WM_QUIT <= max))) {
+    if (q.quit && ((min == 0 && max == 0) || (k_wm_quit >= min && k_wm_quit <= max))) {
         out = msg{};
-        out.message = WM_QUIT;
+        out.message = k_wm_quit;
         out.w_param = static_cast<wparam>(q.quit_code);
         out.time = now_ms(q);
         if (remove)
@@ -81,14 +81,14 @@ bool peek_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max, s
         detail::pump_sdl_events();
     auto& q = queue();
     std::lock_guard lock(q.mutex);
-    return take(q, out, window, min, max, (remove & PM_REMOVE) != 0);
+    return take(q, out, window, min, max, (remove & k_pm_remove) != 0);
 }
 
 int get_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max)
 {
     for (;;) {
-        if (peek_message(out, window, min, max, PM_REMOVE))
-            return out.message == WM_QUIT ? 0 : 1;
+        if (peek_message(out, window, min, max, k_pm_remove))
+            return out.message == k_wm_quit ? 0 : 1;
         if (detail::sdl_video_active()) {
             // Posts from other threads do not wake SDL, so the wait is bounded.
             SDL_WaitEventTimeout(nullptr, 10);
@@ -102,22 +102,22 @@ int get_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max)
 
 bool translate_message(const msg& m)
 {
-    const bool key = m.message == WM_KEYDOWN || m.message == WM_KEYUP || m.message == WM_SYSKEYDOWN ||
-                     m.message == WM_SYSKEYUP;
-    if (m.message == WM_KEYDOWN) {
+    const bool key = m.message == k_wm_keydown || m.message == k_wm_keyup || m.message == k_wm_syskeydown ||
+                     m.message == k_wm_syskeyup;
+    if (m.message == k_wm_keydown) {
         wparam c = 0;
         switch (m.w_param) {
-        case VK_BACK:
-        case VK_TAB:
-        case VK_RETURN:
-        case VK_ESCAPE:
+        case k_vk_back:
+        case k_vk_tab:
+        case k_vk_return:
+        case k_vk_escape:
             c = m.w_param;
             break;
         default:
             break;
         }
         if (c)
-            post_message(m.window, WM_CHAR, c, m.l_param);
+            post_message(m.window, k_wm_char, c, m.l_param);
     }
     return key;
 }

@@ -12,8 +12,8 @@
 
 namespace win32 {
 
-constexpr std::uint32_t PM_NOREMOVE = 0x0000;
-constexpr std::uint32_t PM_REMOVE = 0x0001;
+constexpr std::uint32_t k_pm_noremove = 0x0000;
+constexpr std::uint32_t k_pm_remove = 0x0001;
 
 struct msg {
     hwnd window = nullptr;
@@ -25,12 +25,12 @@ struct msg {
 };
 
 // window null takes messages of every window; min = max = 0 takes every id.
-// WM_QUIT is taken only when no other message matches, as on Windows.
+// k_wm_quit is taken only when no other message matches, as on Windows.
 bool peek_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max, std::uint32_t remove);
-// Waits for a message; 0 when it is WM_QUIT, else non-zero.
+// Waits for a message; 0 when it is k_wm_quit, else non-zero.
 int get_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max);
-// WM_KEYDOWN of Backspace, Tab, Enter and Escape posts their WM_CHAR (8, 9, 13,
-// 27); printable characters arrive as WM_CHAR from the text input of the real
+// k_wm_keydown of Backspace, Tab, Enter and Escape posts their k_wm_char (8, 9, 13,
+// 27); printable characters arrive as k_wm_char from the text input of the real
 // back-end. True for every key message.
 bool translate_message(const msg& m);
 // Calls the procedure of the message's window; 0 for a message without a live window.

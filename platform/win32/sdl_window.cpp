@@ -34,61 +34,61 @@ int virtual_key_of(const SDL_Keysym& key)
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9)
         return '1' + (s - SDL_SCANCODE_1);
     if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12)
-        return VK_F1 + (s - SDL_SCANCODE_F1);
+        return k_vk_f1 + (s - SDL_SCANCODE_F1);
     if (s >= SDL_SCANCODE_F13 && s <= SDL_SCANCODE_F24)
-        return VK_F1 + 12 + (s - SDL_SCANCODE_F13);
+        return k_vk_f1 + 12 + (s - SDL_SCANCODE_F13);
     if (s >= SDL_SCANCODE_KP_1 && s <= SDL_SCANCODE_KP_9)
-        return VK_NUMPAD0 + 1 + (s - SDL_SCANCODE_KP_1);
+        return k_vk_numpad0 + 1 + (s - SDL_SCANCODE_KP_1);
     switch (s) {
     case SDL_SCANCODE_0: return '0';
-    case SDL_SCANCODE_RETURN: return VK_RETURN;
-    case SDL_SCANCODE_KP_ENTER: return VK_RETURN;
-    case SDL_SCANCODE_ESCAPE: return VK_ESCAPE;
-    case SDL_SCANCODE_BACKSPACE: return VK_BACK;
-    case SDL_SCANCODE_TAB: return VK_TAB;
-    case SDL_SCANCODE_SPACE: return VK_SPACE;
-    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
-    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
-    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
-    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
-    case SDL_SCANCODE_BACKSLASH: return VK_OEM_5;
-    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
-    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
-    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
-    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
-    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
-    case SDL_SCANCODE_SLASH: return VK_OEM_2;
-    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
-    case SDL_SCANCODE_CAPSLOCK: return VK_CAPITAL;
-    case SDL_SCANCODE_PRINTSCREEN: return VK_SNAPSHOT;
-    case SDL_SCANCODE_SCROLLLOCK: return VK_SCROLL;
-    case SDL_SCANCODE_PAUSE: return VK_PAUSE;
-    case SDL_SCANCODE_INSERT: return VK_INSERT;
-    case SDL_SCANCODE_HOME: return VK_HOME;
-    case SDL_SCANCODE_PAGEUP: return VK_PRIOR;
-    case SDL_SCANCODE_DELETE: return VK_DELETE;
-    case SDL_SCANCODE_END: return VK_END;
-    case SDL_SCANCODE_PAGEDOWN: return VK_NEXT;
-    case SDL_SCANCODE_RIGHT: return VK_RIGHT;
-    case SDL_SCANCODE_LEFT: return VK_LEFT;
-    case SDL_SCANCODE_DOWN: return VK_DOWN;
-    case SDL_SCANCODE_UP: return VK_UP;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return VK_NUMLOCK;
-    case SDL_SCANCODE_KP_DIVIDE: return VK_DIVIDE;
-    case SDL_SCANCODE_KP_MULTIPLY: return VK_MULTIPLY;
-    case SDL_SCANCODE_KP_MINUS: return VK_SUBTRACT;
-    case SDL_SCANCODE_KP_PLUS: return VK_ADD;
-    case SDL_SCANCODE_KP_0: return VK_NUMPAD0;
-    case SDL_SCANCODE_KP_PERIOD: return VK_DECIMAL;
-    case SDL_SCANCODE_APPLICATION: return VK_APPS;
-    case SDL_SCANCODE_LCTRL: return VK_LCONTROL;
-    case SDL_SCANCODE_LSHIFT: return VK_LSHIFT;
-    case SDL_SCANCODE_LALT: return VK_LMENU;
-    case SDL_SCANCODE_LGUI: return VK_LWIN;
-    case SDL_SCANCODE_RCTRL: return VK_RCONTROL;
-    case SDL_SCANCODE_RSHIFT: return VK_RSHIFT;
-    case SDL_SCANCODE_RALT: return VK_RMENU;
-    case SDL_SCANCODE_RGUI: return VK_RWIN;
+    case SDL_SCANCODE_RETURN: return k_vk_return;
+    case SDL_SCANCODE_KP_ENTER: return k_vk_return;
+    case SDL_SCANCODE_ESCAPE: return k_vk_escape;
+    case SDL_SCANCODE_BACKSPACE: return k_vk_back;
+    case SDL_SCANCODE_TAB: return k_vk_tab;
+    case SDL_SCANCODE_SPACE: return k_vk_space;
+    case SDL_SCANCODE_MINUS: return k_vk_oem_minus;
+    case SDL_SCANCODE_EQUALS: return k_vk_oem_plus;
+    case SDL_SCANCODE_LEFTBRACKET: return k_vk_oem_4;
+    case SDL_SCANCODE_RIGHTBRACKET: return k_vk_oem_6;
+    case SDL_SCANCODE_BACKSLASH: return k_vk_oem_5;
+    case SDL_SCANCODE_SEMICOLON: return k_vk_oem_1;
+    case SDL_SCANCODE_APOSTROPHE: return k_vk_oem_7;
+    case SDL_SCANCODE_GRAVE: return k_vk_oem_3;
+    case SDL_SCANCODE_COMMA: return k_vk_oem_comma;
+    case SDL_SCANCODE_PERIOD: return k_vk_oem_period;
+    case SDL_SCANCODE_SLASH: return k_vk_oem_2;
+    case SDL_SCANCODE_NONUSBACKSLASH: return k_vk_oem_102;
+    case SDL_SCANCODE_CAPSLOCK: return k_vk_capital;
+    case SDL_SCANCODE_PRINTSCREEN: return k_vk_snapshot;
+    case SDL_SCANCODE_SCROLLLOCK: return k_vk_scroll;
+    case SDL_SCANCODE_PAUSE: return k_vk_pause;
+    case SDL_SCANCODE_INSERT: return k_vk_insert;
+    case SDL_SCANCODE_HOME: return k_vk_home;
+    case SDL_SCANCODE_PAGEUP: return k_vk_prior;
+    case SDL_SCANCODE_DELETE: return k_vk_delete;
+    case SDL_SCANCODE_END: return k_vk_end;
+    case SDL_SCANCODE_PAGEDOWN: return k_vk_next;
+    case SDL_SCANCODE_RIGHT: return k_vk_right;
+    case SDL_SCANCODE_LEFT: return k_vk_left;
+    case SDL_SCANCODE_DOWN: return k_vk_down;
+    case SDL_SCANCODE_UP: return k_vk_up;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return k_vk_numlock;
+    case SDL_SCANCODE_KP_DIVIDE: return k_vk_divide;
+    case SDL_SCANCODE_KP_MULTIPLY: return k_vk_multiply;
+    case SDL_SCANCODE_KP_MINUS: return k_vk_subtract;
+    case SDL_SCANCODE_KP_PLUS: return k_vk_add;
+    case SDL_SCANCODE_KP_0: return k_vk_numpad0;
+    case SDL_SCANCODE_KP_PERIOD: return k_vk_decimal;
+    case SDL_SCANCODE_APPLICATION: return k_vk_apps;
+    case SDL_SCANCODE_LCTRL: return k_vk_lcontrol;
+    case SDL_SCANCODE_LSHIFT: return k_vk_lshift;
+    case SDL_SCANCODE_LALT: return k_vk_lmenu;
+    case SDL_SCANCODE_LGUI: return k_vk_lwin;
+    case SDL_SCANCODE_RCTRL: return k_vk_rcontrol;
+    case SDL_SCANCODE_RSHIFT: return k_vk_rshift;
+    case SDL_SCANCODE_RALT: return k_vk_rmenu;
+    case SDL_SCANCODE_RGUI: return k_vk_rwin;
     default: return 0;
     }
 }
@@ -97,12 +97,12 @@ int virtual_key_of(const SDL_Keysym& key)
 int message_key_of(int sided)
 {
     switch (sided) {
-    case VK_LSHIFT:
-    case VK_RSHIFT: return VK_SHIFT;
-    case VK_LCONTROL:
-    case VK_RCONTROL: return VK_CONTROL;
-    case VK_LMENU:
-    case VK_RMENU: return VK_MENU;
+    case k_vk_lshift:
+    case k_vk_rshift: return k_vk_shift;
+    case k_vk_lcontrol:
+    case k_vk_rcontrol: return k_vk_control;
+    case k_vk_lmenu:
+    case k_vk_rmenu: return k_vk_menu;
     default: return sided;
     }
 }
@@ -136,13 +136,13 @@ wparam mouse_key_flags()
     const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
     const SDL_Keymod mods = SDL_GetModState();
     wparam f = 0;
-    if (buttons & SDL_BUTTON_LMASK) f |= MK_LBUTTON;
-    if (buttons & SDL_BUTTON_RMASK) f |= MK_RBUTTON;
-    if (buttons & SDL_BUTTON_MMASK) f |= MK_MBUTTON;
-    if (buttons & SDL_BUTTON_X1MASK) f |= MK_XBUTTON1;
-    if (buttons & SDL_BUTTON_X2MASK) f |= MK_XBUTTON2;
-    if (mods & KMOD_SHIFT) f |= MK_SHIFT;
-    if (mods & KMOD_CTRL) f |= MK_CONTROL;
+    if (buttons & SDL_BUTTON_LMASK) f |= k_mk_lbutton;
+    if (buttons & SDL_BUTTON_RMASK) f |= k_mk_rbutton;
+    if (buttons & SDL_BUTTON_MMASK) f |= k_mk_mbutton;
+    if (buttons & SDL_BUTTON_X1MASK) f |= k_mk_xbutton1;
+    if (buttons & SDL_BUTTON_X2MASK) f |= k_mk_xbutton2;
+    if (mods & KMOD_SHIFT) f |= k_mk_shift;
+    if (mods & KMOD_CTRL) f |= k_mk_control;
     return f;
 }
 
@@ -161,14 +161,14 @@ void translate_key(hwnd window, const SDL_KeyboardEvent& e)
     note_key_event(sided, down);
     const int vk = message_key_of(sided);
     const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
-    const bool system = alt || vk == VK_F10 || (!down && vk == VK_MENU);
+    const bool system = alt || vk == k_vk_f10 || (!down && vk == k_vk_menu);
     std::uint16_t high = static_cast<std::uint16_t>(e.keysym.scancode & 0xFF);
-    if (extended(e.keysym.scancode)) high |= KF_EXTENDED;
-    if (alt) high |= KF_ALTDOWN;
-    if (!down || e.repeat) high |= KF_REPEAT;
-    if (!down) high |= KF_UP;
+    if (extended(e.keysym.scancode)) high |= k_kf_extended;
+    if (alt) high |= k_kf_altdown;
+    if (!down || e.repeat) high |= k_kf_repeat;
+    if (!down) high |= k_kf_up;
     const std::uint32_t message =
-        system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        system ? (down ? k_wm_syskeydown : k_wm_syskeyup) : (down ? k_wm_keydown : k_wm_keyup);
     post_message(window, message, static_cast<wparam>(vk), make_lparam(1, high));
 }
 
@@ -180,7 +180,7 @@ void translate_button(hwnd window, const SDL_MouseButtonEvent& e)
         std::lock_guard lock(store().mutex);
         auto* w = find_window(window);
         auto* c = w ? detail::find_class(w->class_atom) : nullptr;
-        double_clicks = c && (c->style & CS_DBLCLKS);
+        double_clicks = c && (c->style & k_cs_dblclks);
     }
     // A second click of a pair is a double click for classes that ask for them.
     const bool dbl = down && double_clicks && e.clicks >= 2 && e.clicks % 2 == 0;
@@ -188,18 +188,18 @@ void translate_button(hwnd window, const SDL_MouseButtonEvent& e)
     wparam extra = 0;
     switch (e.button) {
     case SDL_BUTTON_LEFT:
-        message = dbl ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        message = dbl ? k_wm_lbuttondblclk : down ? k_wm_lbuttondown : k_wm_lbuttonup;
         break;
     case SDL_BUTTON_RIGHT:
-        message = dbl ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        message = dbl ? k_wm_rbuttondblclk : down ? k_wm_rbuttondown : k_wm_rbuttonup;
         break;
     case SDL_BUTTON_MIDDLE:
-        message = dbl ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        message = dbl ? k_wm_mbuttondblclk : down ? k_wm_mbuttondown : k_wm_mbuttonup;
         break;
     case SDL_BUTTON_X1:
     case SDL_BUTTON_X2:
-        message = dbl ? WM_XBUTTONDBLCLK : down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-        extra = static_cast<wparam>(e.button == SDL_BUTTON_X1 ? XBUTTON1 : XBUTTON2) << 16;
+        message = dbl ? k_wm_xbuttondblclk : down ? k_wm_xbuttondown : k_wm_xbuttonup;
+        extra = static_cast<wparam>(e.button == SDL_BUTTON_X1 ? k_xbutton1 : k_xbutton2) << 16;
         break;
     default:
         return;
@@ -217,7 +217,7 @@ void post_client_size(hwnd window, int width, int height, std::uint32_t kind)
     }
     if (hook)
         hook(width, height);
-    post_message(window, WM_SIZE, kind,
+    post_message(window, k_wm_size, kind,
                  make_lparam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
 }
 
@@ -227,16 +227,16 @@ void translate_window_event(hwnd window, const SDL_WindowEvent& e)
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
         SDL_Window* sdl = sdl_window_of(window);
         const bool maximized = sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_MAXIMIZED);
-        post_client_size(window, e.data1, e.data2, maximized ? SIZE_MAXIMIZED : SIZE_RESTORED);
+        post_client_size(window, e.data1, e.data2, maximized ? k_size_maximized : k_size_restored);
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
-        post_message(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        post_message(window, k_wm_size, k_size_minimized, 0);
         break;
     case SDL_WINDOWEVENT_RESTORED: {
         rect client;
         get_client_rect(window, client);
-        post_message(window, WM_SIZE, SIZE_RESTORED,
+        post_message(window, k_wm_size, k_size_restored,
                      make_lparam(static_cast<std::uint16_t>(client.right), static_cast<std::uint16_t>(client.bottom)));
         break;
     }
@@ -248,10 +248,10 @@ void translate_window_event(hwnd window, const SDL_WindowEvent& e)
             detail::activate(nullptr, true);
         break;
     case SDL_WINDOWEVENT_ENTER:
-        post_message(window, WM_SETCURSOR, reinterpret_cast<wparam>(window), make_lparam(HTCLIENT, WM_MOUSEMOVE));
+        post_message(window, k_wm_setcursor, reinterpret_cast<wparam>(window), make_lparam(k_htclient, k_wm_mousemove));
         break;
     case SDL_WINDOWEVENT_CLOSE:
-        post_message(window, WM_CLOSE, 0, 0);
+        post_message(window, k_wm_close, 0, 0);
         break;
     default:
         break;
@@ -271,7 +271,7 @@ void translate(const SDL_Event& e)
                     windows.push_back(h);
         }
         for (hwnd h : windows)
-            post_message(h, WM_CLOSE, 0, 0);
+            post_message(h, k_wm_close, 0, 0);
         break;
     }
     case SDL_WINDOWEVENT:
@@ -286,12 +286,12 @@ void translate(const SDL_Event& e)
     case SDL_TEXTINPUT:
         if (hwnd w = window_from_sdl_id(e.text.windowID))
             for (wchar_t unit : detail::to_utf16_units(e.text.text))
-                post_message(w, WM_CHAR, static_cast<wparam>(unit), 1);
+                post_message(w, k_wm_char, static_cast<wparam>(unit), 1);
         break;
     case SDL_MOUSEMOTION:
         if (hwnd w = window_from_sdl_id(e.motion.windowID)) {
-            post_message(w, WM_SETCURSOR, reinterpret_cast<wparam>(w), make_lparam(HTCLIENT, WM_MOUSEMOVE));
-            post_message(w, WM_MOUSEMOVE, mouse_key_flags(), client_point(e.motion.x, e.motion.y));
+            post_message(w, k_wm_setcursor, reinterpret_cast<wparam>(w), make_lparam(k_htclient, k_wm_mousemove));
+            post_message(w, k_wm_mousemove, mouse_key_flags(), client_point(e.motion.x, e.motion.y));
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -306,8 +306,8 @@ void translate(const SDL_Event& e)
                 y = -y;
             int mx = 0, my = 0;
             SDL_GetGlobalMouseState(&mx, &my);
-            const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(y * WHEEL_DELTA));
-            post_message(w, WM_MOUSEWHEEL, make_wparam(static_cast<std::uint16_t>(mouse_key_flags()), delta),
+            const auto delta = static_cast<std::uint16_t>(static_cast<std::int16_t>(y * k_wheel_delta));
+            post_message(w, k_wm_mousewheel, make_wparam(static_cast<std::uint16_t>(mouse_key_flags()), delta),
                          client_point(mx, my));
         }
         break;

@@ -20,12 +20,12 @@ SDL_Window* sdl_window_of(hwnd window);
 hwnd window_from_sdl_id(std::uint32_t window_id);
 
 // Called with the new client size whenever the client area of the window changes
-// size (both back-ends), before the WM_SIZE that reports it is handled. One hook
+// size (both back-ends), before the k_wm_size that reports it is handled. One hook
 // per window; an empty function removes it.
 using client_size_hook = std::function<void(int width, int height)>;
 void set_client_size_hook(hwnd window, client_size_hook hook);
 
-// Called once when the window is being destroyed, after WM_DESTROY and before its
+// Called once when the window is being destroyed, after k_wm_destroy and before its
 // SDL window goes, so that a GL context on it can be released first.
 using destroy_hook = std::function<void()>;
 void set_destroy_hook(hwnd window, destroy_hook hook);

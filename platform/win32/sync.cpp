@@ -97,15 +97,15 @@ std::uint32_t wait_for_single_object(handle object, std::uint32_t milliseconds)
 std::uint32_t wait_for_multiple_objects(std::uint32_t count, const handle* objects, bool wait_all,
                                         std::uint32_t milliseconds)
 {
-    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !objects)
-        return WAIT_FAILED;
+    if (count == 0 || count > k_maximum_wait_objects || !objects)
+        return k_wait_failed;
     auto& t = table();
     std::unique_lock lock(t.mutex);
     std::vector<std::shared_ptr<event_object>> events;
     for (std::uint32_t i = 0; i < count; ++i) {
         auto it = t.events.find(objects[i]);
         if (it == t.events.end())
-            return WAIT_FAILED;
+            return k_wait_failed;
         events.push_back(it->second);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -113,25 +113,25 @@ std::uint32_t wait_for_multiple_objects(std::uint32_t count, const handle* objec
         bool all = true;
         for (std::uint32_t i = 0; i < count; ++i) {
             if (events[i]->closed)
-                return WAIT_FAILED;
+                return k_wait_failed;
             if (!events[i]->signalled) {
                 all = false;
             } else if (!wait_all) {
                 if (!events[i]->manual_reset)
                     events[i]->signalled = false;
-                return WAIT_OBJECT_0 + i;
+                return k_wait_object_0 + i;
             }
         }
         if (wait_all && all) {
             for (auto& e : events)
                 if (!e->manual_reset)
                     e->signalled = false;
-            return WAIT_OBJECT_0;
+            return k_wait_object_0;
         }
-        if (milliseconds == INFINITE)
+        if (milliseconds == k_infinite)
             t.changed.wait(lock);
         else if (t.changed.wait_until(lock, deadline) == std::cv_status::timeout)
-            return WAIT_TIMEOUT;
+            return k_wait_timeout;
     }
 }
 

@@ -78,21 +78,21 @@ std::intptr_t set_long(hwnd window, int index, std::intptr_t value, std::size_t 
         if (!w)
             return 0;
         switch (index) {
-        case GWL_STYLE:
+        case k_gwl_style:
             old = static_cast<std::int32_t>(w->style);
             w->style = static_cast<std::uint32_t>(value);
             sdl = w->sdl;
-            caption = (w->style & WS_CAPTION) == WS_CAPTION;
+            caption = (w->style & k_ws_caption) == k_ws_caption;
             break;
-        case GWL_EXSTYLE:
+        case k_gwl_exstyle:
             old = static_cast<std::int32_t>(w->ex_style);
             w->ex_style = static_cast<std::uint32_t>(value);
             break;
-        case GWLP_USERDATA:
+        case k_gwlp_userdata:
             old = w->user_data;
             w->user_data = value;
             break;
-        case GWLP_WNDPROC:
+        case k_gwlp_wndproc:
             old = reinterpret_cast<std::intptr_t>(w->proc);
             w->proc = reinterpret_cast<wndproc>(value);
             break;
@@ -123,13 +123,13 @@ std::intptr_t get_long(hwnd window, int index, std::size_t size)
     if (!w)
         return 0;
     switch (index) {
-    case GWL_STYLE:
+    case k_gwl_style:
         return static_cast<std::int32_t>(w->style);
-    case GWL_EXSTYLE:
+    case k_gwl_exstyle:
         return static_cast<std::int32_t>(w->ex_style);
-    case GWLP_USERDATA:
+    case k_gwlp_userdata:
         return w->user_data;
-    case GWLP_WNDPROC:
+    case k_gwlp_wndproc:
         return reinterpret_cast<std::intptr_t>(w->proc);
     default:
         if (size == sizeof(std::int32_t)) {
@@ -190,11 +190,11 @@ std::uintptr_t get_class_long_ptr(hwnd window, int index)
     if (!c)
         return 0;
     switch (index) {
-    case GCLP_HICON:
+    case k_gclp_hicon:
         return reinterpret_cast<std::uintptr_t>(c->icon);
-    case GCLP_HICONSM:
+    case k_gclp_hiconsm:
         return reinterpret_cast<std::uintptr_t>(c->small_icon);
-    case GCLP_HCURSOR:
+    case k_gclp_hcursor:
         return reinterpret_cast<std::uintptr_t>(c->cursor);
     default: {
         std::uintptr_t v = 0;
@@ -213,15 +213,15 @@ std::uintptr_t set_class_long_ptr(hwnd window, int index, std::uintptr_t value)
         return 0;
     std::uintptr_t old = 0;
     switch (index) {
-    case GCLP_HICON:
+    case k_gclp_hicon:
         old = reinterpret_cast<std::uintptr_t>(c->icon);
         c->icon = reinterpret_cast<hicon>(value);
         break;
-    case GCLP_HICONSM:
+    case k_gclp_hiconsm:
         old = reinterpret_cast<std::uintptr_t>(c->small_icon);
         c->small_icon = reinterpret_cast<hicon>(value);
         break;
-    case GCLP_HCURSOR:
+    case k_gclp_hcursor:
         old = reinterpret_cast<std::uintptr_t>(c->cursor);
         c->cursor = reinterpret_cast<hcursor>(value);
         break;
@@ -255,7 +255,7 @@ hwnd create_window_ex(std::uint32_t ex_style, atom class_atom, std::wstring_view
         w.class_atom = class_atom;
         w.proc = c->proc;
         w.title = title;
-        w.style = style & ~WS_VISIBLE;
+        w.style = style & ~k_ws_visible;
         w.ex_style = ex_style;
         w.outer = {x, y, x + std::max(0, width), y + std::max(0, height)};
         w.extra.assign(static_cast<std::size_t>(c->wnd_extra), 0);
@@ -270,9 +270,9 @@ hwnd create_window_ex(std::uint32_t ex_style, atom class_atom, std::wstring_view
         const int cw = std::max(1, width - f.left - f.right);
         const int ch = std::max(1, height - f.top - f.bottom);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-        if ((style & WS_CAPTION) != WS_CAPTION)
+        if ((style & k_ws_caption) != k_ws_caption)
             flags |= SDL_WINDOW_BORDERLESS;
-        if (style & WS_THICKFRAME)
+        if (style & k_ws_thickframe)
             flags |= SDL_WINDOW_RESIZABLE;
         SDL_Window* sdl = SDL_CreateWindow(detail::to_utf8(title).c_str(), x + f.left, y + f.top, cw, ch, flags);
         std::lock_guard lock(store().mutex);
@@ -297,12 +297,12 @@ hwnd create_window_ex(std::uint32_t ex_style, atom class_atom, std::wstring_view
     cs.name = title;
     cs.class_atom = class_atom;
     cs.ex_style = ex_style;
-    if (proc(window, WM_CREATE, 0, reinterpret_cast<lparam>(&cs)) == -1) {
+    if (proc(window, k_wm_create, 0, reinterpret_cast<lparam>(&cs)) == -1) {
         destroy_window(window);
         return nullptr;
     }
-    if (style & WS_VISIBLE)
-        show_window(window, SW_SHOW);
+    if (style & k_ws_visible)
+        show_window(window, k_sw_show);
     return window;
 }
 
@@ -317,7 +317,7 @@ bool destroy_window(hwnd window)
     }
     hwnd expected = window;
     detail::foreground().compare_exchange_strong(expected, nullptr);
-    send_message(window, WM_DESTROY, 0, 0);
+    send_message(window, k_wm_destroy, 0, 0);
 
     destroy_hook on_destroy;
     {
@@ -437,7 +437,7 @@ bool move_window(hwnd window, int x, int y, int width, int height, bool)
         if (w->sdl) {
             const rect f = detail::frame_of(w->style, w->sdl);
             SDL_SetWindowPosition(w->sdl, x + f.left, y + f.top);
-            // The new size reaches the hook and WM_SIZE through the event pump.
+            // The new size reaches the hook and k_wm_size through the event pump.
             SDL_SetWindowSize(w->sdl, std::max(1, width - f.left - f.right), std::max(1, height - f.top - f.bottom));
             return true;
         }
@@ -449,7 +449,7 @@ bool move_window(hwnd window, int x, int y, int width, int height, bool)
     if (before_w != after_w || before_h != after_h) {
         if (hook)
             hook(after_w, after_h);
-        send_message(window, WM_SIZE, SIZE_RESTORED,
+        send_message(window, k_wm_size, k_size_restored,
                      make_lparam(static_cast<std::uint16_t>(after_w), static_cast<std::uint16_t>(after_h)));
     }
     return true;
@@ -479,38 +479,38 @@ bool show_window(hwnd window, int command)
         was_visible = w->visible;
         was_minimized = w->minimized;
         sdl = w->sdl;
-        w->visible = command != SW_HIDE;
-        if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED)
+        w->visible = command != k_sw_hide;
+        if (command == k_sw_minimize || command == k_sw_showminimized)
             w->minimized = true;
-        else if (command != SW_HIDE)
+        else if (command != k_sw_hide)
             w->minimized = false;
         client_size_of(*w, cw, ch);
     }
-    const bool minimize = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED;
-    const bool activates = command != SW_HIDE && command != SW_SHOWNOACTIVATE && command != SW_SHOWNA &&
-                           command != SW_MINIMIZE;
+    const bool minimize = command == k_sw_minimize || command == k_sw_showminimized;
+    const bool activates = command != k_sw_hide && command != k_sw_shownoactivate && command != k_sw_showna &&
+                           command != k_sw_minimize;
     if (sdl) {
-        // SDL reports the state changes as events, which the pump turns into WM_SIZE.
-        if (command == SW_HIDE) {
+        // SDL reports the state changes as events, which the pump turns into k_wm_size.
+        if (command == k_sw_hide) {
             SDL_HideWindow(sdl);
         } else {
             SDL_ShowWindow(sdl);
             if (minimize)
                 SDL_MinimizeWindow(sdl);
-            else if (command == SW_SHOWMAXIMIZED)
+            else if (command == k_sw_showmaximized)
                 SDL_MaximizeWindow(sdl);
-            else if (was_minimized || command == SW_RESTORE)
+            else if (was_minimized || command == k_sw_restore)
                 SDL_RestoreWindow(sdl);
             if (activates && !minimize)
                 SDL_RaiseWindow(sdl);
         }
     } else if (minimize && !was_minimized) {
-        send_message(window, WM_SIZE, SIZE_MINIMIZED, 0);
-    } else if (!minimize && command != SW_HIDE && was_minimized) {
-        send_message(window, WM_SIZE, SIZE_RESTORED,
+        send_message(window, k_wm_size, k_size_minimized, 0);
+    } else if (!minimize && command != k_sw_hide && was_minimized) {
+        send_message(window, k_wm_size, k_size_restored,
                      make_lparam(static_cast<std::uint16_t>(cw), static_cast<std::uint16_t>(ch)));
     }
-    if (command == SW_HIDE || minimize) {
+    if (command == k_sw_hide || minimize) {
         if (detail::foreground().load() == window)
             detail::activate(nullptr, false);
     } else if (activates) {
@@ -560,17 +560,17 @@ bool set_foreground_window(hwnd window)
 lresult def_window_proc(hwnd window, std::uint32_t message, wparam w, lparam l)
 {
     switch (message) {
-    case WM_CLOSE:
+    case k_wm_close:
         destroy_window(window);
         return 0;
-    case WM_SYSKEYDOWN:
-        if (w == static_cast<wparam>(VK_F4) && (hiword(static_cast<std::uintptr_t>(l)) & KF_ALTDOWN))
-            send_message(window, WM_CLOSE, 0, 0);
+    case k_wm_syskeydown:
+        if (w == static_cast<wparam>(k_vk_f4) && (hiword(static_cast<std::uintptr_t>(l)) & k_kf_altdown))
+            send_message(window, k_wm_close, 0, 0);
         return 0;
-    case WM_SETCURSOR: {
-        if (loword(static_cast<std::uintptr_t>(l)) != HTCLIENT)
+    case k_wm_setcursor: {
+        if (loword(static_cast<std::uintptr_t>(l)) != k_htclient)
             return 0;
-        const auto cursor = reinterpret_cast<hcursor>(get_class_long_ptr(window, GCLP_HCURSOR));
+        const auto cursor = reinterpret_cast<hcursor>(get_class_long_ptr(window, k_gclp_hcursor));
         if (!cursor)
             return 0;
         set_cursor(cursor);

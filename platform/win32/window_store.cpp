@@ -55,7 +55,7 @@ void note_sdl_video_started() { g_video_started = true; }
 
 rect frame_of(std::uint32_t style, SDL_Window* sdl)
 {
-    const bool caption = (style & WS_CAPTION) == WS_CAPTION;
+    const bool caption = (style & k_ws_caption) == k_ws_caption;
     if (sdl || current_backend() == backend::k_real) {
         if (!caption)
             return {};
@@ -69,11 +69,11 @@ rect frame_of(std::uint32_t style, SDL_Window* sdl)
         return {g_border_left.load(), g_border_top.load(), g_border_right.load(), g_border_bottom.load()};
     }
     int frame = 0;
-    if (style & WS_THICKFRAME)
+    if (style & k_ws_thickframe)
         frame = k_sizing_frame;
-    else if (style & WS_DLGFRAME)
+    else if (style & k_ws_dlgframe)
         frame = k_fixed_frame;
-    else if (style & WS_BORDER)
+    else if (style & k_ws_border)
         frame = 1;
     return {frame, frame + (caption ? k_caption : 0), frame, frame};
 }
@@ -85,12 +85,12 @@ void activate(hwnd window, bool post)
         return;
     auto tell = [post](hwnd target, wparam w, lparam l) {
         if (post)
-            post_message(target, WM_ACTIVATE, w, l);
+            post_message(target, k_wm_activate, w, l);
         else
-            send_message(target, WM_ACTIVATE, w, l);
+            send_message(target, k_wm_activate, w, l);
     };
     if (old)
-        tell(old, WA_INACTIVE, reinterpret_cast<lparam>(window));
+        tell(old, k_wa_inactive, reinterpret_cast<lparam>(window));
     if (window) {
         bool minimized = false;
         {
@@ -98,7 +98,7 @@ void activate(hwnd window, bool post)
             if (auto* w = find_window(window))
                 minimized = w->minimized || (w->sdl && (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_MINIMIZED));
         }
-        tell(window, make_wparam(WA_ACTIVE, minimized ? 1 : 0), reinterpret_cast<lparam>(old));
+        tell(window, make_wparam(k_wa_active, minimized ? 1 : 0), reinterpret_cast<lparam>(old));
     }
 }
 

@@ -76,7 +76,7 @@ void note_sdl_video_started();
 rect frame_of(std::uint32_t style, SDL_Window* sdl);
 
 // Makes window the foreground window, telling the old and new ones with
-// WM_ACTIVATE; sent at once, or posted when called from the event pump.
+// k_wm_activate; sent at once, or posted when called from the event pump.
 void activate(hwnd window, bool post);
 
 // Turns pending SDL events into queued messages (main thread).

@@ -73,7 +73,7 @@ protected:
     {
         drain();
         ASSERT_TRUE(m_window.create(nullptr, L"Quillent", 800, 600, false));
-        win32::show_window(m_window.handle(), win32::SW_SHOWDEFAULT);
+        win32::show_window(m_window.handle(), win32::k_sw_showdefault);
     }
     void TearDown() override
     {
@@ -84,7 +84,7 @@ protected:
     static void drain()
     {
         win32::msg m;
-        while (win32::peek_message(m, nullptr, 0, 0, win32::PM_REMOVE)) {
+        while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
         }
     }
 
@@ -120,8 +120,8 @@ win32::msg message(std::uint32_t id, win32::wparam w = 0, win32::lparam l = 0)
 TEST_F(app_window_test, window_memory_holds_the_object_at_pointer_size)
 {
     EXPECT_EQ(win32::get_window_long_ptr(m_window.handle(), 0), reinterpret_cast<std::intptr_t>(&m_window));
-    EXPECT_EQ(static_cast<std::uint32_t>(win32::get_window_long(m_window.handle(), win32::GWL_STYLE)),
-              win32::WS_CAPTION | win32::WS_SYSMENU | win32::WS_MINIMIZEBOX);
+    EXPECT_EQ(static_cast<std::uint32_t>(win32::get_window_long(m_window.handle(), win32::k_gwl_style)),
+              win32::k_ws_caption | win32::k_ws_sysmenu | win32::k_ws_minimizebox);
 }
 
 TEST_F(app_window_test, windowed_resize_reports_the_outer_size)
@@ -131,22 +131,22 @@ TEST_F(app_window_test, windowed_resize_reports_the_outer_size)
     win32::get_window_rect(m_window.handle(), outer);
     EXPECT_LT(client.right, outer.right - outer.left);
 
-    run_loop({message(win32::WM_SIZE, win32::SIZE_RESTORED, win32::make_lparam(794, 571))});
+    run_loop({message(win32::k_wm_size, win32::k_size_restored, win32::make_lparam(794, 571))});
     const std::vector<std::string> expected = {"resize 800x600", "message 2 0", "skip?", "idle"};
     EXPECT_EQ(m_app.calls, expected);
 }
 
 TEST_F(app_window_test, minimising_reports_no_resize_but_tells_the_application)
 {
-    run_loop({message(win32::WM_SIZE, win32::SIZE_MINIMIZED, 0)});
+    run_loop({message(win32::k_wm_size, win32::k_size_minimized, 0)});
     const std::vector<std::string> expected = {"message 2 1", "skip?", "idle"};
     EXPECT_EQ(m_app.calls, expected);
 }
 
 TEST_F(app_window_test, a_drag_reports_one_resize_at_its_end)
 {
-    run_loop({message(win32::WM_ENTERSIZEMOVE), message(win32::WM_SIZE, win32::SIZE_RESTORED, 0),
-              message(win32::WM_SIZE, win32::SIZE_RESTORED, 0), message(win32::WM_EXITSIZEMOVE)});
+    run_loop({message(win32::k_wm_entersizemove), message(win32::k_wm_size, win32::k_size_restored, 0),
+              message(win32::k_wm_size, win32::k_size_restored, 0), message(win32::k_wm_exitsizemove)});
     const std::vector<std::string> expected = {"message 2 0", "message 2 0", "resize 800x600", "skip?", "idle"};
     EXPECT_EQ(m_app.calls, expected);
 }
@@ -155,7 +155,7 @@ TEST_F(app_window_test, set_client_size_keeps_the_corner_and_reports_the_new_out
 {
     win32::move_window(m_window.handle(), 40, 30, 800, 600, true);
     m_app.frames_to_run = 1;
-    win32::post_message(m_window.handle(), win32::WM_NULL, 0, 0);
+    win32::post_message(m_window.handle(), win32::k_wm_null, 0, 0);
     struct sizer : app_listener {
         app_window& w;
         std::vector<std::string>& calls;
@@ -188,10 +188,10 @@ TEST_F(app_window_test, input_reaches_the_listeners)
 {
     m_window.set_key_listener(&m_app);
     m_window.set_mouse_listener(&m_app);
-    run_loop({message(win32::WM_KEYDOWN, win32::VK_SPACE), message(win32::WM_KEYUP, win32::VK_SPACE),
-              message(win32::WM_MOUSEMOVE, 0, win32::make_lparam(12, 34)), message(win32::WM_LBUTTONDOWN),
-              message(win32::WM_LBUTTONUP), message(win32::WM_RBUTTONDOWN), message(win32::WM_RBUTTONUP),
-              message(win32::WM_MBUTTONDOWN), message(win32::WM_MBUTTONUP)});
+    run_loop({message(win32::k_wm_keydown, win32::k_vk_space), message(win32::k_wm_keyup, win32::k_vk_space),
+              message(win32::k_wm_mousemove, 0, win32::make_lparam(12, 34)), message(win32::k_wm_lbuttondown),
+              message(win32::k_wm_lbuttonup), message(win32::k_wm_rbuttondown), message(win32::k_wm_rbuttonup),
+              message(win32::k_wm_mbuttondown), message(win32::k_wm_mbuttonup)});
     const std::vector<std::string> expected = {"key 32 down", "key 32 up",     "move 12,34",   "button 1 down",
                                                "button 1 up", "button 2 down", "button 2 up", "button 3 down",
                                                "button 3 up", "skip?",         "idle"};
@@ -200,8 +200,8 @@ TEST_F(app_window_test, input_reaches_the_listeners)
 
 TEST_F(app_window_test, unset_listeners_are_skipped)
 {
-    run_loop({message(win32::WM_KEYDOWN, win32::VK_SPACE), message(win32::WM_MOUSEMOVE, 0, 0),
-              message(win32::WM_LBUTTONDOWN)});
+    run_loop({message(win32::k_wm_keydown, win32::k_vk_space), message(win32::k_wm_mousemove, 0, 0),
+              message(win32::k_wm_lbuttondown)});
     EXPECT_EQ(m_app.calls, (std::vector<std::string>{"skip?", "idle"}));
 }
 
@@ -212,10 +212,10 @@ TEST_F(app_window_test, disabled_listeners_leave_only_activation)
     m_window.set_message_hook(&m_app);
     m_window.set_listeners_enabled(false);
     m_app.window_message_result = 1;
-    run_loop({message(win32::WM_SIZE, win32::SIZE_RESTORED, 0), message(win32::WM_KEYDOWN, win32::VK_SPACE),
-              message(win32::WM_MOUSEMOVE, 0, 0), message(win32::WM_LBUTTONDOWN), message(win32::WM_EXITSIZEMOVE),
-              message(win32::WM_SETCURSOR, 0, win32::make_lparam(win32::HTCLIENT, 0)),
-              message(win32::WM_ACTIVATE, win32::WA_ACTIVE)});
+    run_loop({message(win32::k_wm_size, win32::k_size_restored, 0), message(win32::k_wm_keydown, win32::k_vk_space),
+              message(win32::k_wm_mousemove, 0, 0), message(win32::k_wm_lbuttondown), message(win32::k_wm_exitsizemove),
+              message(win32::k_wm_setcursor, 0, win32::make_lparam(win32::k_htclient, 0)),
+              message(win32::k_wm_activate, win32::k_wa_active)});
     const std::vector<std::string> expected = {"message 1 1", "skip?", "idle"};
     EXPECT_EQ(m_app.calls, expected);
 }
@@ -224,18 +224,18 @@ TEST_F(app_window_test, set_cursor_without_application_returns_zero_without_defa
 {
     win32::set_cursor(nullptr);
     // Outside run no application is attached.
-    EXPECT_EQ(send(win32::WM_SETCURSOR, 0, win32::make_lparam(win32::HTCLIENT, win32::WM_MOUSEMOVE)), 0);
+    EXPECT_EQ(send(win32::k_wm_setcursor, 0, win32::make_lparam(win32::k_htclient, win32::k_wm_mousemove)), 0);
     EXPECT_EQ(win32::get_cursor(), nullptr);
     // With the listeners disabled the default sets the class cursor.
     m_window.set_listeners_enabled(false);
-    EXPECT_EQ(send(win32::WM_SETCURSOR, 0, win32::make_lparam(win32::HTCLIENT, win32::WM_MOUSEMOVE)), 1);
-    EXPECT_EQ(win32::get_cursor(), win32::load_cursor(nullptr, win32::IDC_ARROW));
+    EXPECT_EQ(send(win32::k_wm_setcursor, 0, win32::make_lparam(win32::k_htclient, win32::k_wm_mousemove)), 1);
+    EXPECT_EQ(win32::get_cursor(), win32::load_cursor(nullptr, win32::k_idc_arrow));
 }
 
 TEST_F(app_window_test, set_cursor_handled_by_the_application_returns_one)
 {
     m_app.window_message_result = 1;
-    run_loop({message(win32::WM_SETCURSOR, 0, win32::make_lparam(win32::HTCLIENT, 0))});
+    run_loop({message(win32::k_wm_setcursor, 0, win32::make_lparam(win32::k_htclient, 0))});
     EXPECT_EQ(m_app.calls.front(), "message 0 0");
 }
 
@@ -244,9 +244,9 @@ TEST_F(app_window_test, a_handling_hook_takes_the_message)
     m_window.set_key_listener(&m_app);
     m_window.set_message_hook(&m_app);
     m_app.handle_in_hook = true;
-    EXPECT_EQ(send(win32::WM_KEYDOWN, win32::VK_SPACE), 77);
+    EXPECT_EQ(send(win32::k_wm_keydown, win32::k_vk_space), 77);
     m_app.handle_in_hook = false;
-    EXPECT_EQ(send(win32::WM_KEYDOWN, win32::VK_SPACE), 0);
+    EXPECT_EQ(send(win32::k_wm_keydown, win32::k_vk_space), 0);
     const std::vector<std::string> expected = {"hook 256", "hook 256", "key 32 down"};
     EXPECT_EQ(m_app.calls, expected);
 }
@@ -265,15 +265,15 @@ TEST_F(app_window_test, run_detaches_the_application_and_hook_also_after_an_exce
     m_app.throw_in_frame = true;
     EXPECT_THROW(m_window.run(m_app), std::runtime_error);
     m_app.calls.clear();
-    send(win32::WM_SIZE, win32::SIZE_RESTORED, 0);
-    send(win32::WM_ACTIVATE, win32::WA_ACTIVE);
+    send(win32::k_wm_size, win32::k_size_restored, 0);
+    send(win32::k_wm_activate, win32::k_wa_active);
     EXPECT_TRUE(m_app.calls.empty());
 }
 
 TEST_F(app_window_test, closing_destroys_the_window_and_ends_the_loop)
 {
-    run_loop({message(win32::WM_CLOSE)});
-    // The quit that WM_DESTROY posted ended the loop before the frame.
+    run_loop({message(win32::k_wm_close)});
+    // The quit that k_wm_destroy posted ended the loop before the frame.
     EXPECT_EQ(m_app.calls, std::vector<std::string>{});
     EXPECT_FALSE(win32::is_window(m_window.handle()));
 }
@@ -286,7 +286,7 @@ TEST(app_window, a_second_create_reuses_the_class_and_another_window_object_cann
     win32::destroy_window(first.handle());
     ASSERT_TRUE(first.create(nullptr, L"a", 320, 240, true));
     EXPECT_EQ(first.class_atom(), registered);
-    EXPECT_EQ(static_cast<std::uint32_t>(win32::get_window_long(first.handle(), win32::GWL_STYLE)), 0u);
+    EXPECT_EQ(static_cast<std::uint32_t>(win32::get_window_long(first.handle(), win32::k_gwl_style)), 0u);
 
     app_window second;
     EXPECT_FALSE(second.create(nullptr, L"b", 320, 240, false));
@@ -294,7 +294,7 @@ TEST(app_window, a_second_create_reuses_the_class_and_another_window_object_cann
     EXPECT_TRUE(second.create(nullptr, L"b", 320, 240, false));
     second.destroy();
     win32::msg m;
-    while (win32::peek_message(m, nullptr, 0, 0, win32::PM_REMOVE)) {
+    while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
     }
 }
 
@@ -309,6 +309,6 @@ TEST(app_window, full_screen_size_reported_equals_the_client_area)
     EXPECT_EQ(client.bottom, outer.bottom - outer.top);
     w.destroy();
     win32::msg m;
-    while (win32::peek_message(m, nullptr, 0, 0, win32::PM_REMOVE)) {
+    while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
     }
 }

@@ -41,10 +41,10 @@ protected:
         wc.class_name = L"dinput_mouse_test";
         m_class = win32::register_class_ex(wc);
         m_window = win32::create_window_ex(0, m_class, L"w", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr);
-        win32::show_window(m_window, win32::SW_SHOW);
-        ASSERT_EQ(dinput::direct_input8_create(nullptr, dinput::DIRECTINPUT_VERSION, dinput::IID_IDirectInput8W,
+        win32::show_window(m_window, win32::k_sw_show);
+        ASSERT_EQ(dinput::direct_input8_create(nullptr, dinput::k_directinput_version, dinput::k_iid_idirect_input8w,
                                                &m_input, nullptr),
-                  dinput::DI_OK);
+                  dinput::k_di_ok);
     }
 
     void TearDown() override
@@ -84,13 +84,13 @@ TEST_F(dinput_mouse_test, records_become_events_of_their_kinds)
     EXPECT_FALSE(mouse->input_lost());
     EXPECT_FALSE(mouse->poll());
 
-    feed({{dinput::DIMOFS_X, 7}, {dinput::DIMOFS_Y, -4}});  // right and up
-    feed({{dinput::DIMOFS_Y, 3}});                           // down
-    feed({{dinput::DIMOFS_Z, -120}});
-    feed({{dinput::DIMOFS_BUTTON0, 0x80}});
-    feed({{dinput::DIMOFS_BUTTON1, 0x80}});
-    feed({{dinput::DIMOFS_BUTTON7, 0x00}});
-    feed({{dinput::DIMOFS_BUTTON2, 0x81}});  // only the 0x80 bit counts
+    feed({{dinput::k_dimofs_x, 7}, {dinput::k_dimofs_y, -4}});  // right and up
+    feed({{dinput::k_dimofs_y, 3}});                           // down
+    feed({{dinput::k_dimofs_z, -120}});
+    feed({{dinput::k_dimofs_button0, 0x80}});
+    feed({{dinput::k_dimofs_button1, 0x80}});
+    feed({{dinput::k_dimofs_button7, 0x00}});
+    feed({{dinput::k_dimofs_button2, 0x81}});  // only the 0x80 bit counts
     feed({{23, 0x80}});                        // an unknown offset is button 0
     EXPECT_TRUE(mouse->poll());
 
@@ -114,8 +114,8 @@ TEST_F(dinput_mouse_test, a_click_between_frames_arrives_as_press_then_release)
 {
     auto mouse = dinput_mouse::create(m_input, m_window);
     ASSERT_TRUE(mouse);
-    feed({{dinput::DIMOFS_BUTTON0, 0x80}});
-    feed({{dinput::DIMOFS_BUTTON0, 0}});
+    feed({{dinput::k_dimofs_button0, 0x80}});
+    feed({{dinput::k_dimofs_button0, 0}});
     const std::vector<mouse_event> expected = {{0x80, mouse_event::k_button}, {0, mouse_event::k_button}};
     EXPECT_EQ(take(*mouse), expected);
 }
@@ -125,11 +125,11 @@ TEST_F(dinput_mouse_test, the_queue_keeps_at_most_256_events)
     auto mouse = dinput_mouse::create(m_input, m_window);
     ASSERT_TRUE(mouse);
     for (int i = 0; i < 300; ++i)
-        feed({{dinput::DIMOFS_X, i}});
+        feed({{dinput::k_dimofs_x, i}});
     const auto events = take(*mouse);
     ASSERT_EQ(events.size(), dinput_mouse::k_queue_capacity);
     EXPECT_EQ(events.back().value, 255);
-    feed({{dinput::DIMOFS_X, 1000}});
+    feed({{dinput::k_dimofs_x, 1000}});
     EXPECT_EQ(take(*mouse), (std::vector<mouse_event>{{1000, mouse_event::k_x}}));
 }
 
@@ -148,7 +148,7 @@ TEST_F(dinput_mouse_test, losing_the_foreground_and_coming_back_reacquires_at_th
     win32::set_foreground_window(m_window);
     mouse->poll();
     EXPECT_FALSE(mouse->input_lost());
-    feed({{dinput::DIMOFS_X, 2}});
+    feed({{dinput::k_dimofs_x, 2}});
     EXPECT_EQ(take(*mouse), (std::vector<mouse_event>{{2, mouse_event::k_x}}));
     win32::destroy_window(other);
 }
@@ -163,7 +163,7 @@ TEST_F(dinput_mouse_test, a_loss_while_in_the_foreground_is_recovered_by_the_rea
         std::vector<mouse_event> events;
         mouse->take_events(events);
         if (events.empty())
-            dinput::null_mouse_input({{dinput::DIMOFS_X, 1}});
+            dinput::null_mouse_input({{dinput::k_dimofs_x, 1}});
         return !events.empty();
     }));
     EXPECT_FALSE(mouse->input_lost());
@@ -189,11 +189,11 @@ TEST_F(dinput_mouse_test, create_gives_none_when_the_device_cannot_be_set_up)
     };
     row rows[3];
     rows[0].name = "create_device";
-    rows[0].script.create_device = dinput::DIERR_DEVICENOTREG;
+    rows[0].script.create_device = dinput::k_dierr_devicenotreg;
     rows[1].name = "set_data_format";
-    rows[1].script.set_data_format = dinput::DIERR_INVALIDPARAM;
+    rows[1].script.set_data_format = dinput::k_dierr_invalidparam;
     rows[2].name = "set_cooperative_level";
-    rows[2].script.set_cooperative_level = dinput::DIERR_INVALIDPARAM;
+    rows[2].script.set_cooperative_level = dinput::k_dierr_invalidparam;
     for (const auto& r : rows) {
         dinput::set_null_mouse_script(r.script);
         EXPECT_EQ(dinput_mouse::create(m_input, m_window), nullptr) << r.name;
@@ -205,7 +205,7 @@ TEST_F(dinput_mouse_test, create_gives_none_when_the_device_cannot_be_set_up)
 TEST_F(dinput_mouse_test, a_reader_that_never_started_is_not_waited_for)
 {
     dinput::null_mouse_script script;
-    script.set_event_notification = dinput::DIERR_INVALIDPARAM;
+    script.set_event_notification = dinput::k_dierr_invalidparam;
     dinput::set_null_mouse_script(script);
     auto mouse = dinput_mouse::create(m_input, m_window);
     ASSERT_TRUE(mouse);
@@ -217,7 +217,7 @@ TEST_F(dinput_mouse_test, a_reader_that_never_started_is_not_waited_for)
 TEST_F(dinput_mouse_test, a_failed_buffer_size_leaves_the_reader_inert)
 {
     dinput::null_mouse_script script;
-    script.set_property = dinput::DIERR_INVALIDPARAM;
+    script.set_property = dinput::k_dierr_invalidparam;
     dinput::set_null_mouse_script(script);
     auto mouse = dinput_mouse::create(m_input, m_window);
     ASSERT_TRUE(mouse);

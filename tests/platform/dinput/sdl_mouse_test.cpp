@@ -21,7 +21,7 @@ win32::lresult plain_procedure(win32::hwnd w, std::uint32_t m, win32::wparam wp,
 void pump()
 {
     win32::msg m;
-    while (win32::peek_message(m, nullptr, 0, 0, win32::PM_REMOVE))
+    while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove))
         win32::dispatch_message(m);
 }
 
@@ -43,19 +43,19 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
         win32::select_backend(win32::backend::k_null);
         GTEST_SKIP() << "no SDL video here";
     }
-    win32::show_window(window, win32::SW_SHOW);
+    win32::show_window(window, win32::k_sw_show);
     pump();
 
     direct_input8* input = nullptr;
-    ASSERT_EQ(direct_input8_create(nullptr, DIRECTINPUT_VERSION, IID_IDirectInput8W, &input, nullptr), DI_OK);
+    ASSERT_EQ(direct_input8_create(nullptr, k_directinput_version, k_iid_idirect_input8w, &input, nullptr), k_di_ok);
     direct_input_device8* mouse = nullptr;
-    ASSERT_EQ(input->create_device(GUID_SysMouseEm, &mouse, nullptr), DI_OK);
-    ASSERT_EQ(mouse->set_data_format(&c_dfDIMouse), DI_OK);
-    ASSERT_EQ(mouse->set_cooperative_level(window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+    ASSERT_EQ(input->create_device(k_guid_sys_mouse_em, &mouse, nullptr), k_di_ok);
+    ASSERT_EQ(mouse->set_data_format(&k_df_di_mouse), k_di_ok);
+    ASSERT_EQ(mouse->set_cooperative_level(window, k_discl_nonexclusive | k_discl_foreground), k_di_ok);
     prop_dword size;
     size.data = 16;
-    ASSERT_EQ(mouse->set_property(DIPROP_BUFFERSIZE, &size.header), DI_OK);
-    ASSERT_EQ(mouse->acquire(), DI_OK);
+    ASSERT_EQ(mouse->set_property(k_diprop_buffersize, &size.header), k_di_ok);
+    ASSERT_EQ(mouse->acquire(), k_di_ok);
 
     const Uint32 id = SDL_GetWindowID(win32::sdl_window_of(window));
     SDL_Event e{};
@@ -79,15 +79,15 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
 
     device_object_data data[16];
     std::uint32_t count = 16;
-    ASSERT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), DI_OK);
+    ASSERT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_di_ok);
     ASSERT_EQ(count, 4u);
-    EXPECT_EQ(data[0].offset, DIMOFS_X);
+    EXPECT_EQ(data[0].offset, k_dimofs_x);
     EXPECT_EQ(static_cast<std::int32_t>(data[0].data), 3);
-    EXPECT_EQ(data[1].offset, DIMOFS_Y);
+    EXPECT_EQ(data[1].offset, k_dimofs_y);
     EXPECT_EQ(static_cast<std::int32_t>(data[1].data), -2);
-    EXPECT_EQ(data[2].offset, DIMOFS_BUTTON1);
+    EXPECT_EQ(data[2].offset, k_dimofs_button1);
     EXPECT_EQ(data[2].data, 0x80u);
-    EXPECT_EQ(data[3].offset, DIMOFS_Z);
+    EXPECT_EQ(data[3].offset, k_dimofs_z);
     EXPECT_EQ(static_cast<std::int32_t>(data[3].data), -120);
 
     // Losing the focus loses the device.
@@ -98,8 +98,8 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
     SDL_PushEvent(&e);
     pump();
     count = 16;
-    EXPECT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), DIERR_INPUTLOST);
-    EXPECT_EQ(mouse->acquire(), DIERR_OTHERAPPHASPRIO);
+    EXPECT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_dierr_inputlost);
+    EXPECT_EQ(mouse->acquire(), k_dierr_otherapphasprio);
 
     mouse->release();
     input->release();

@@ -40,11 +40,11 @@ protected:
         wc.wnd_proc = &keeping_procedure;
         wc.class_name = L"real_window_test";
         m_class = register_class_ex(wc);
-        m_window = create_window_ex(0, m_class, L"Quillent \u00e9", WS_CAPTION | WS_SYSMENU, 0, 0, 320, 240,
+        m_window = create_window_ex(0, m_class, L"Quillent \u00e9", k_ws_caption | k_ws_sysmenu, 0, 0, 320, 240,
                                     get_desktop_window(), nullptr, nullptr);
         if (!m_window)
             GTEST_SKIP() << "no SDL video here: " << SDL_GetError();
-        show_window(m_window, SW_SHOWDEFAULT);
+        show_window(m_window, k_sw_showdefault);
         pump();
         g_received.clear();
     }
@@ -60,7 +60,7 @@ protected:
     static void pump()
     {
         msg m;
-        while (peek_message(m, nullptr, 0, 0, PM_REMOVE)) {
+        while (peek_message(m, nullptr, 0, 0, k_pm_remove)) {
             translate_message(m);
             dispatch_message(m);
         }
@@ -110,15 +110,15 @@ TEST_F(real_window, sdl_key_events_become_key_messages_and_key_state)
     SDL_PushEvent(&e);
 
     msg m;
-    ASSERT_TRUE(peek_message(m, nullptr, WM_KEYDOWN, WM_SYSKEYUP, PM_REMOVE));
-    EXPECT_EQ(m.message, WM_SYSKEYDOWN);  // an Alt chord
-    EXPECT_EQ(m.w_param, static_cast<wparam>(VK_RETURN));
-    EXPECT_TRUE(hiword(static_cast<std::uintptr_t>(m.l_param)) & KF_ALTDOWN);
-    EXPECT_NE(get_async_key_state(VK_RETURN), 0);
-    ASSERT_TRUE(peek_message(m, nullptr, WM_KEYDOWN, WM_SYSKEYUP, PM_REMOVE));
-    EXPECT_EQ(m.message, WM_KEYUP);
+    ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_syskeyup, k_pm_remove));
+    EXPECT_EQ(m.message, k_wm_syskeydown);  // an Alt chord
+    EXPECT_EQ(m.w_param, static_cast<wparam>(k_vk_return));
+    EXPECT_TRUE(hiword(static_cast<std::uintptr_t>(m.l_param)) & k_kf_altdown);
+    EXPECT_NE(get_async_key_state(k_vk_return), 0);
+    ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_syskeyup, k_pm_remove));
+    EXPECT_EQ(m.message, k_wm_keyup);
     EXPECT_EQ(m.w_param, static_cast<wparam>('A'));
-    EXPECT_TRUE(hiword(static_cast<std::uintptr_t>(m.l_param)) & KF_UP);
+    EXPECT_TRUE(hiword(static_cast<std::uintptr_t>(m.l_param)) & k_kf_up);
     pump();
 }
 
@@ -153,7 +153,7 @@ TEST_F(real_window, text_mouse_and_size_events_become_messages)
     SDL_PushEvent(&e);
     pump();
 
-    const std::vector<std::uint32_t> expected = {WM_CHAR, WM_RBUTTONDOWN, WM_SIZE, WM_CLOSE, WM_DESTROY};
+    const std::vector<std::uint32_t> expected = {k_wm_char, k_wm_rbuttondown, k_wm_size, k_wm_close, k_wm_destroy};
     EXPECT_EQ(ids(), expected);
     EXPECT_EQ(g_received[0].w_param, 0x0416u);
     EXPECT_EQ(g_received[1].l_param, make_lparam(5, 6));
@@ -176,10 +176,10 @@ TEST_F(real_window, event_hooks_see_the_pump_and_every_event)
     e.type = SDL_USEREVENT;
     SDL_PushEvent(&e);
     msg m;
-    peek_message(m, nullptr, 0, 0, PM_NOREMOVE);
+    peek_message(m, nullptr, 0, 0, k_pm_noremove);
     remove_sdl_event_hook(&hook);
     SDL_PushEvent(&e);
-    peek_message(m, nullptr, 0, 0, PM_NOREMOVE);
+    peek_message(m, nullptr, 0, 0, k_pm_noremove);
     EXPECT_EQ(hook.pumps, 1);
     EXPECT_EQ(hook.user_events, 1);
 }

@@ -21,7 +21,7 @@ std::vector<std::string> g_seen;
 lresult recording_procedure(hwnd w, std::uint32_t m, wparam wp, lparam lp)
 {
     g_seen.push_back(std::to_string(m) + " " + std::to_string(wp));
-    if (m == WM_CREATE) {
+    if (m == k_wm_create) {
         const auto* cs = reinterpret_cast<const create_struct*>(lp);
         return cs->create_params == reinterpret_cast<void*>(1) ? -1 : 0;
     }
@@ -31,7 +31,7 @@ lresult recording_procedure(hwnd w, std::uint32_t m, wparam wp, lparam lp)
 void drain()
 {
     msg m;
-    while (peek_message(m, nullptr, 0, 0, PM_REMOVE)) {
+    while (peek_message(m, nullptr, 0, 0, k_pm_remove)) {
     }
 }
 
@@ -132,8 +132,8 @@ TEST_F(window_test, outer_and_client_sizes_by_style)
     };
     const row rows[] = {
         {0, 0, 0},
-        {WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 6, 29},
-        {WS_OVERLAPPEDWINDOW, 16, 39},
+        {k_ws_caption | k_ws_sysmenu | k_ws_minimizebox, 6, 29},
+        {k_ws_overlappedwindow, 16, 39},
     };
     for (const auto& r : rows) {
         const hwnd w = make(r.style);
@@ -170,25 +170,25 @@ TEST_F(window_test, moving_to_a_new_size_sends_size_and_calls_the_hook)
 
 TEST_F(window_test, showing_activates_and_minimising_reports_its_size)
 {
-    const hwnd a = make(WS_CAPTION);
-    const hwnd b = make(WS_CAPTION);
+    const hwnd a = make(k_ws_caption);
+    const hwnd b = make(k_ws_caption);
     g_seen.clear();
-    EXPECT_FALSE(show_window(a, SW_SHOWDEFAULT));
+    EXPECT_FALSE(show_window(a, k_sw_showdefault));
     EXPECT_EQ(get_foreground_window(), a);
     EXPECT_EQ(g_seen, std::vector<std::string>{"6 1"});
 
     g_seen.clear();
-    show_window(b, SW_SHOW);
+    show_window(b, k_sw_show);
     EXPECT_EQ(get_foreground_window(), b);
     EXPECT_EQ(g_seen, (std::vector<std::string>{"6 0", "6 1"}));  // a loses, b gains
 
     g_seen.clear();
-    show_window(b, SW_MINIMIZE);
+    show_window(b, k_sw_minimize);
     EXPECT_TRUE(is_iconic(b));
     EXPECT_EQ(get_foreground_window(), nullptr);
     EXPECT_EQ(g_seen, (std::vector<std::string>{"5 1", "6 0"}));
     g_seen.clear();
-    show_window(b, SW_RESTORE);
+    show_window(b, k_sw_restore);
     EXPECT_FALSE(is_iconic(b));
     EXPECT_EQ(g_seen, (std::vector<std::string>{"5 0", "6 1"}));
 }
@@ -197,32 +197,32 @@ TEST_F(window_test, close_and_alt_f4_destroy_the_window)
 {
     const hwnd a = make(0);
     const hwnd b = make(0);
-    send_message(a, WM_CLOSE, 0, 0);
+    send_message(a, k_wm_close, 0, 0);
     EXPECT_FALSE(is_window(a));
-    send_message(b, WM_SYSKEYDOWN, VK_F4, make_lparam(1, KF_ALTDOWN));
+    send_message(b, k_wm_syskeydown, k_vk_f4, make_lparam(1, k_kf_altdown));
     EXPECT_FALSE(is_window(b));
-    send_message(b, WM_CLOSE, 0, 0);  // a message to a gone window is dropped
+    send_message(b, k_wm_close, 0, 0);  // a message to a gone window is dropped
 }
 
 TEST_F(window_test, the_queue_keeps_order_filters_and_ends_with_quit)
 {
     const hwnd w = make(0);
     post_quit_message(3);
-    post_message(w, WM_USER, 1, 0);
-    post_message(w, WM_KEYDOWN, VK_RETURN, 0);
-    post_message(w, WM_USER, 2, 0);
+    post_message(w, k_wm_user, 1, 0);
+    post_message(w, k_wm_keydown, k_vk_return, 0);
+    post_message(w, k_wm_user, 2, 0);
 
     msg m;
-    ASSERT_TRUE(peek_message(m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
-    EXPECT_EQ(m.message, WM_KEYDOWN);
-    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_keydown, k_pm_noremove));
+    EXPECT_EQ(m.message, k_wm_keydown);
+    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
     EXPECT_EQ(m.w_param, 1u);
-    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
     EXPECT_TRUE(translate_message(m));  // Enter gives its character after the queued messages
-    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
     EXPECT_EQ(m.w_param, 2u);
-    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_EQ(m.message, WM_CHAR);
+    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
+    EXPECT_EQ(m.message, k_wm_char);
     EXPECT_EQ(m.w_param, 13u);
     g_seen.clear();
     dispatch_message(m);
@@ -230,33 +230,33 @@ TEST_F(window_test, the_queue_keeps_order_filters_and_ends_with_quit)
 
     // Quit comes last, and once.
     EXPECT_EQ(get_message(m, nullptr, 0, 0), 0);
-    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_EQ(m.message, k_wm_quit);
     EXPECT_EQ(m.w_param, 3u);
-    EXPECT_FALSE(peek_message(m, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_FALSE(post_message(reinterpret_cast<hwnd>(std::uintptr_t{8}), WM_USER, 0, 0));
+    EXPECT_FALSE(peek_message(m, nullptr, 0, 0, k_pm_remove));
+    EXPECT_FALSE(post_message(reinterpret_cast<hwnd>(std::uintptr_t{8}), k_wm_user, 0, 0));
 }
 
 TEST(key_state, follows_key_events_with_generic_codes_and_toggles)
 {
     std::uint8_t keys[256] = {};
     set_keyboard_state(keys);
-    note_key_event(VK_RSHIFT, true);
-    EXPECT_EQ(get_async_key_state(VK_SHIFT), static_cast<std::int16_t>(0x8000));
-    EXPECT_EQ(get_async_key_state(VK_RSHIFT), static_cast<std::int16_t>(0x8000));
-    EXPECT_EQ(get_async_key_state(VK_LSHIFT), 0);
-    note_key_event(VK_LSHIFT, true);
-    note_key_event(VK_RSHIFT, false);
-    EXPECT_NE(get_async_key_state(VK_SHIFT), 0);  // the left one is still down
-    note_key_event(VK_LSHIFT, false);
-    EXPECT_EQ(get_async_key_state(VK_SHIFT), 0);
+    note_key_event(k_vk_rshift, true);
+    EXPECT_EQ(get_async_key_state(k_vk_shift), static_cast<std::int16_t>(0x8000));
+    EXPECT_EQ(get_async_key_state(k_vk_rshift), static_cast<std::int16_t>(0x8000));
+    EXPECT_EQ(get_async_key_state(k_vk_lshift), 0);
+    note_key_event(k_vk_lshift, true);
+    note_key_event(k_vk_rshift, false);
+    EXPECT_NE(get_async_key_state(k_vk_shift), 0);  // the left one is still down
+    note_key_event(k_vk_lshift, false);
+    EXPECT_EQ(get_async_key_state(k_vk_shift), 0);
 
-    note_key_event(VK_CAPITAL, true);
-    note_key_event(VK_CAPITAL, false);
-    EXPECT_EQ(get_key_state(VK_CAPITAL), 1);  // up, toggled on
-    keys[VK_CONTROL] = 0x80;
+    note_key_event(k_vk_capital, true);
+    note_key_event(k_vk_capital, false);
+    EXPECT_EQ(get_key_state(k_vk_capital), 1);  // up, toggled on
+    keys[k_vk_control] = 0x80;
     set_keyboard_state(keys);
-    EXPECT_NE(get_async_key_state(VK_CONTROL), 0);
-    EXPECT_EQ(get_key_state(VK_CAPITAL), 0);
+    EXPECT_NE(get_async_key_state(k_vk_control), 0);
+    EXPECT_EQ(get_key_state(k_vk_capital), 0);
     EXPECT_EQ(get_async_key_state(300), 0);
     std::uint8_t none[256] = {};
     set_keyboard_state(none);
@@ -265,8 +265,8 @@ TEST(key_state, follows_key_events_with_generic_codes_and_toggles)
 TEST(message_box, the_null_back_end_writes_the_text_to_stderr)
 {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(message_box(nullptr, L"Failed to load language file", L"Fatal error", MB_ICONERROR | MB_SETFOREGROUND),
-              IDOK);
+    EXPECT_EQ(message_box(nullptr, L"Failed to load language file", L"Fatal error", k_mb_iconerror | k_mb_setforeground),
+              k_idok);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Fatal error: Failed to load language file\n");
 }
 
@@ -274,21 +274,21 @@ TEST(events, auto_and_manual_reset)
 {
     const handle a = create_event(false, false);
     const handle m = create_event(true, true);
-    EXPECT_EQ(wait_for_single_object(a, 0), WAIT_TIMEOUT);
-    EXPECT_EQ(wait_for_single_object(m, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(wait_for_single_object(m, 0), WAIT_OBJECT_0);  // stays set
+    EXPECT_EQ(wait_for_single_object(a, 0), k_wait_timeout);
+    EXPECT_EQ(wait_for_single_object(m, 0), k_wait_object_0);
+    EXPECT_EQ(wait_for_single_object(m, 0), k_wait_object_0);  // stays set
     reset_event(m);
     set_event(a);
     const handle both[2] = {m, a};
-    EXPECT_EQ(wait_for_multiple_objects(2, both, false, INFINITE), WAIT_OBJECT_0 + 1);
-    EXPECT_EQ(wait_for_single_object(a, 0), WAIT_TIMEOUT);  // the wait reset it
+    EXPECT_EQ(wait_for_multiple_objects(2, both, false, k_infinite), k_wait_object_0 + 1);
+    EXPECT_EQ(wait_for_single_object(a, 0), k_wait_timeout);  // the wait reset it
     set_event(a);
-    EXPECT_EQ(wait_for_multiple_objects(2, both, true, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(wait_for_multiple_objects(2, both, true, 0), k_wait_timeout);
     set_event(m);
-    EXPECT_EQ(wait_for_multiple_objects(2, both, true, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(wait_for_multiple_objects(2, both, true, 0), k_wait_object_0);
     close_handle(a);
     close_handle(m);
-    EXPECT_EQ(wait_for_single_object(a, 0), WAIT_FAILED);
+    EXPECT_EQ(wait_for_single_object(a, 0), k_wait_failed);
     EXPECT_FALSE(set_event(a));
-    EXPECT_EQ(wait_for_multiple_objects(0, both, false, 0), WAIT_FAILED);
+    EXPECT_EQ(wait_for_multiple_objects(0, both, false, 0), k_wait_failed);
 }
