@@ -154,8 +154,6 @@ TEST_F(app_window_test, a_drag_reports_one_resize_at_its_end)
 TEST_F(app_window_test, set_client_size_keeps_the_corner_and_reports_the_new_outer_size)
 {
     win32::move_window(m_window.handle(), 40, 30, 800, 600, true);
-    m_app.frames_to_run = 1;
-    win32::post_message(m_window.handle(), win32::k_wm_null, 0, 0);
     struct sizer : app_listener {
         app_window& w;
         std::vector<std::string>& calls;
