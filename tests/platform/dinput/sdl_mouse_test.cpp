@@ -41,7 +41,7 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
         win32::create_window_ex(0, cls, L"m", 0, 0, 0, 200, 100, nullptr, nullptr, nullptr);
     if (!window) {
         win32::select_backend(win32::backend::k_null);
-        GTEST_SKIP() << "no SDL video here";
+        FAIL() << "no SDL window could be made on the offscreen driver";
     }
     win32::show_window(window, win32::k_sw_show);
     pump();

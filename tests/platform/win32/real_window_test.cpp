@@ -43,7 +43,7 @@ protected:
         m_window = create_window_ex(0, m_class, L"Quillent \u00e9", k_ws_caption | k_ws_sysmenu, 0, 0, 320, 240,
                                     get_desktop_window(), nullptr, nullptr);
         if (!m_window)
-            GTEST_SKIP() << "no SDL video here: " << SDL_GetError();
+            FAIL() << "no SDL window could be made on the offscreen driver: " << SDL_GetError();
         show_window(m_window, k_sw_showdefault);
         pump();
         g_received.clear();
