@@ -1,10 +1,11 @@
 #include "game/app/start_up.h"
 
 #include "engine/core/log_channels.h"
+#include "engine/core/string_convert.h"
 #include "platform/win32/backend.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/process.h"
 
-#include <cstdio>
 #include <exception>
 
 // The last-chance handlers around the run: the text goes to the error log and to the
@@ -17,10 +18,11 @@ int main(int argc, char** argv)
         return app_main();
     } catch (const std::exception& e) {
         vask::log_record(vask::log_error()) << "std::exception: " << e.what() << '\n';
-        std::fprintf(stderr, "Fatal error: %s\n", e.what());
+        win32::message_box(nullptr, vask::widen(e.what()), L"Fatal error",
+                           win32::k_mb_iconerror | win32::k_mb_setforeground);
     } catch (...) {
         vask::log_record(vask::log_error()) << "... exception \n";
-        std::fputs("Fatal error: exception\n", stderr);
+        win32::message_box(nullptr, L"exception", L"Fatal error", win32::k_mb_iconerror | win32::k_mb_setforeground);
     }
     return 1;
 }

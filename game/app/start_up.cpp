@@ -9,7 +9,10 @@
 #include "engine/core/string_convert.h"
 #include "engine/core/string_table.h"
 #include "platform/dbghelp/exception_filter.h"
+#include "platform/win32/key_state.h"
+#include "platform/win32/message_box.h"
 #include "platform/win32/process.h"
+#include "platform/win32/virtual_keys.h"
 
 #include <physfs.h>
 
@@ -63,11 +66,15 @@ bool load_language(const std::wstring& path)
 
 void terminate_handler()
 {
-    std::fputs("Fatal error: terminate\n", stderr);
+    win32::message_box(nullptr, L"terminate", L"Fatal error", win32::k_mb_iconerror | win32::k_mb_setforeground);
 }
 
 int app_main()
 {
+    // Shift and Ctrl held at start ask for the log file, as "log" does.
+    const bool held_for_log = (win32::get_async_key_state(win32::k_vk_shift) & 0x8000) != 0 &&
+                              (win32::get_async_key_state(win32::k_vk_control) & 0x8000) != 0;
+
     start_options options;
 
     std::set_terminate(terminate_handler);
@@ -87,7 +94,7 @@ int app_main()
 
     if (args.has(L"fps"))
         show_frame_time = true;
-    if (args.has(L"log")) {
+    if (held_for_log || args.has(L"log")) {
         vask::add_log_file(vask::narrow(module_path) + ".log");
         vask::enable_all_logs();
     }
