@@ -1,7 +1,7 @@
 # "-log" writes <program>.log, emptied by the first record of each run; without it no
 # file is written.
 set(log "${PROGRAM}.log")
-set(home "${CMAKE_CURRENT_BINARY_DIR}/log_file_test_home")
+set(home "${WORK_DIR}/log_file_test_home")
 file(REMOVE_RECURSE "${home}")
 set(ENV{XDG_DATA_HOME} "${home}")
 
@@ -42,3 +42,4 @@ if(NOT EXISTS "${home}/Tolvex/Quillent")
   message(FATAL_ERROR "the per-user folder was not made")
 endif()
 file(REMOVE "${log}")
+file(REMOVE_RECURSE "${home}")
