@@ -1,6 +1,7 @@
 #include "game/app/start_up.h"
 
 #include "engine/core/command_line.h"
+#include "engine/core/compat.h"
 #include "engine/core/crash_dump.h"
 #include "engine/core/log_channels.h"
 #include "engine/core/paths.h"
@@ -88,6 +89,9 @@ int app_main()
     const std::wstring current_path = vask::current_directory();
     const std::wstring module_path = vask::module_file_name();
     vask::exe_folder = vask::directory_of(module_path);
+    // The OS takes file names as UTF-8: a path cut to 8 bits per unit would name
+    // another file as soon as it leaves Latin-1.
+    const std::string os_module_path = vask::utf16_to_utf8(module_path);
 
     const std::wstring raw_command_line = win32::get_command_line();
     const vask::command_line args(raw_command_line);
@@ -95,7 +99,7 @@ int app_main()
     if (args.has(L"fps"))
         show_frame_time = true;
     if (held_for_log || args.has(L"log")) {
-        vask::add_log_file(vask::narrow(module_path) + ".log");
+        vask::add_log_file(os_module_path + ".log");
         vask::enable_all_logs();
     }
     if (args.has(L"nopreload"))
@@ -108,8 +112,7 @@ int app_main()
             vask::add_console_log(c.m_name, *console, c.m_attribute);
     }
 
-    const std::string narrow_module_path = vask::narrow(module_path);
-    if (PHYSFS_init(narrow_module_path.c_str()) == 0) {
+    if (PHYSFS_init(os_module_path.c_str()) == 0) {
         const char* error = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
         vask::log_record(vask::log_debug()) << "PHYSFS_init() failed! " << (error ? error : "") << '\n';
         vask::throw_runtime_error(L"PHYSFS_init() failed");
