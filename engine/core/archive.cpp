@@ -79,7 +79,7 @@ std::size_t out_archive::write(const void* buffer, std::size_t n)
         if (written != n)
             m_fail = true;
         return written;
-    } catch (const std::exception&) {
+    } catch (...) {
         m_fail = true;
         return 0;
     }

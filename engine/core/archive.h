@@ -58,7 +58,7 @@ public:
     explicit out_archive(std::unique_ptr<output_stream> stream);
 
     // Writes nothing and returns 0 once failed. A missing stream, a count other
-    // than n, or an exception from the stream sets the fail flag.
+    // than n, or any exception from the stream sets the fail flag.
     std::size_t write(const void* buffer, std::size_t n);
     bool failed() const { return m_fail; }
     // For writers that find a value they cannot encode.

@@ -418,9 +418,11 @@ struct grammar : public sp::grammar<grammar> {
                 c.m_record.m_kind = k_record_int;
                 c.m_record.m_int = v;
             };
+            // Runs on the whole literal, quotes included, so that one without its
+            // closing quote leaves the record empty.
             const auto set_string = [&c](const wchar_t* first, const wchar_t* last) {
                 c.m_record.m_kind = k_record_string;
-                c.m_record.m_string = unescape(std::wstring_view(first, static_cast<std::size_t>(last - first)));
+                c.m_record.m_string = unescape(std::wstring_view(first + 1, static_cast<std::size_t>(last - first) - 2));
             };
             const auto resolve = [&c](const wchar_t* first, const wchar_t* last) {
                 resolve_reference(c, std::wstring_view(first, static_cast<std::size_t>(last - first)));
@@ -445,7 +447,7 @@ struct grammar : public sp::grammar<grammar> {
             real = sp::strict_real_p[set_real];
             integer = sp::lexeme_d[(sp::str_p(L"0x") >> (sp::hex_p[set_hex] | error(L"invalid number")))
                                    | sp::int_p[set_int]];
-            string_literal = sp::lexeme_d[sp::ch_p(L'"') >> (*(sp::anychar_p - sp::ch_p(L'"')))[set_string] >> sp::ch_p(L'"')];
+            string_literal = sp::lexeme_d[(sp::ch_p(L'"') >> *(sp::anychar_p - sp::ch_p(L'"')) >> sp::ch_p(L'"'))[set_string]];
             array_value = sp::ch_p(L'(') >> begin_array_parser(c)
                  >> ((element >> *(sp::ch_p(L',') >> element)
                       >> (sp::ch_p(L')') | error(L"no matching closing brace for array")) >> array_closed)

@@ -57,13 +57,15 @@ struct memory_writer {
 // Hands out fewer bytes than asked, or throws, and counts its calls.
 class scripted_output final : public tessarin::output_stream {
 public:
-    enum mode { k_short, k_throw };
+    enum mode { k_short, k_throw, k_throw_other };
     scripted_output(mode m, int* calls) : m_mode(m), m_calls(calls) {}
     std::size_t write(const void*, std::size_t n) override
     {
         ++*m_calls;
         if (m_mode == k_throw)
             throw std::runtime_error("disk gone");
+        if (m_mode == k_throw_other)
+            throw 5;
         return n / 2;
     }
 
@@ -330,7 +332,7 @@ TEST(in_archive, reading_without_a_stream_throws)
 
 TEST(out_archive, a_failed_write_sets_the_fail_flag_and_stops_all_writing)
 {
-    for (auto mode : {scripted_output::k_short, scripted_output::k_throw}) {
+    for (auto mode : {scripted_output::k_short, scripted_output::k_throw, scripted_output::k_throw_other}) {
         int calls = 0;
         tessarin::out_archive ar(std::make_unique<scripted_output>(mode, &calls));
         tessarin::oarchive oa(ar);

@@ -173,6 +173,8 @@ TEST(props_parser, each_value_starts_from_a_fresh_record)
         {"o { i { } x $nope } y 1", true, L"{o={i={} x=none} y=i1}", L""},
         {"a 5 b $nope", true, L"{a=i5 b=none}", L""},
         {"a 0x10 b 0x", true, L"{a=i16 b=none}", L"t.sp(1) : error: invalid number, near: ''\n"},
+        // A string without its closing quote is no value and stores nothing of itself.
+        {"a \"abc", false, L"{a=none}", L"t.sp(1) : error: expecting value, near: ' \"abc'\n"},
     };
     check_rows(std::begin(rows), std::end(rows));
 }
