@@ -14,7 +14,8 @@ namespace vask {
 // UTF-8 to UTF-16 code units, one unit per wchar_t. Code points above U+FFFF become
 // surrogate pairs. Returns false (and an empty out) when the input is not valid UTF-8.
 bool utf8_to_utf16(std::string_view utf8, std::wstring& out);
-// UTF-16 units to UTF-8; a lone surrogate is written as U+FFFD.
+// UTF-16 units to UTF-8; a lone surrogate, or a value above one unit, is written as
+// U+FFFD.
 std::string utf16_to_utf8(std::wstring_view utf16);
 
 // The runtime's rand(): 0..32767, the classic sequence, never seeded by the program.

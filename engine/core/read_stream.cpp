@@ -1,5 +1,7 @@
 #include "engine/core/read_stream.h"
 
+#include "engine/core/mapped_file_stream.h"
+
 namespace vask {
 
 namespace {
@@ -12,8 +14,12 @@ std::vector<stream_opener>& registry()
 
 read_stream_ptr open_stream(const std::wstring& name, bool from_disk)
 {
-    if (from_disk)
-        return nullptr;  // disk mapping arrives with the mapped file stream
+    if (from_disk) {
+        auto stream = std::make_unique<mapped_file_stream>(name);
+        if (!stream->is_open())
+            return nullptr;
+        return stream;
+    }
     for (const auto& opener : registry()) {
         if (auto s = opener(name))
             return s;

@@ -6,6 +6,7 @@
 #include "engine/core/log_channels.h"
 #include "engine/render/d3d_error.h"
 #include "engine/render/d3d_names.h"
+#include "platform/win32/window.h"
 
 namespace vask {
 
@@ -246,9 +247,11 @@ bool dx9_device_factory::select_depth_stencil()
     return true;
 }
 
-d3d9::device* dx9_device_factory::create_device(d3d9::window_handle window)
+d3d9::device* dx9_device_factory::create_device(win32::hwnd window)
 {
-    if (!m_fullscreen)
+    if (m_fullscreen)
+        win32::set_window_long(window, win32::k_gwl_style, 0);
+    else
         m_params.m_full_screen_refresh_rate_in_hz = 0;
     log_record(log_gfx()) << "Created device: "
                           << "fullscreen:" << m_fullscreen << " "

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/d3d9/interfaces.h"
+#include "platform/win32/handles.h"
 
 namespace vask {
 
@@ -37,9 +38,9 @@ public:
     d3d9::display_mode find_format_by_resolution(int width, int height, int refresh);
     // False when no 16-bit depth format without stencil exists: no depth buffer then.
     bool select_depth_stencil();
-    // Throws the Direct3D failure when the device cannot be made. The caller
-    // releases the device.
-    d3d9::device* create_device(d3d9::window_handle window);
+    // Throws the Direct3D failure when the device cannot be made. A full-screen
+    // device takes the window's frame away (style 0). The caller releases the device.
+    d3d9::device* create_device(win32::hwnd window);
 
     // The parameters of the next CreateDevice or Reset.
     d3d9::present_parameters& present_parameters() { return m_params; }

@@ -1,7 +1,28 @@
-#include <cstdio>
+#include "game/app/start_up.h"
 
-int main()
+#include "engine/core/log_channels.h"
+#include "engine/core/string_convert.h"
+#include "platform/win32/backend.h"
+#include "platform/win32/message_box.h"
+#include "platform/win32/process.h"
+
+#include <exception>
+
+// The last-chance handlers around the run: the text goes to the error log and to the
+// user, and the process ends with a failure code.
+int main(int argc, char** argv)
 {
-    std::fputs("quillent: the game is not built yet (no window, screens or play); nothing to run\n", stderr);
-    return 0;
+    win32::set_process_arguments(argc, argv);
+    win32::select_backend(win32::backend::k_real);
+    try {
+        return app_main();
+    } catch (const std::exception& e) {
+        vask::log_record(vask::log_error()) << "std::exception: " << e.what() << '\n';
+        win32::message_box(nullptr, vask::widen(e.what()), L"Fatal error",
+                           win32::k_mb_iconerror | win32::k_mb_setforeground);
+    } catch (...) {
+        vask::log_record(vask::log_error()) << "... exception \n";
+        win32::message_box(nullptr, L"exception", L"Fatal error", win32::k_mb_iconerror | win32::k_mb_setforeground);
+    }
+    return 1;
 }

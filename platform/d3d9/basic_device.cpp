@@ -132,7 +132,7 @@ hresult basic_device::init_swap_chain(present_parameters& params)
         std::uint32_t w = 0;
         std::uint32_t h = 0;
         if (p.m_back_buffer_width == 0 || p.m_back_buffer_height == 0)
-            client_size(w, h);
+            client_size(p.m_device_window ? p.m_device_window : m_creation.m_focus_window, w, h);
         if (p.m_back_buffer_width == 0)
             p.m_back_buffer_width = std::max(1u, w);
         if (p.m_back_buffer_height == 0)

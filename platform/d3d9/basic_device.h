@@ -176,7 +176,8 @@ protected:
 
     // Back-end parts of the calls above.
     virtual hresult check_reset() { return k_ok; }
-    virtual void client_size(std::uint32_t& width, std::uint32_t& height) = 0;
+    // The client area of the window a swap chain presents to.
+    virtual void client_size(window_handle window, std::uint32_t& width, std::uint32_t& height) = 0;
     virtual format desktop_format() = 0;
     virtual hresult build_swap_chain(const present_parameters& params) = 0;
     virtual hresult do_present() = 0;

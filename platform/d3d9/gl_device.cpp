@@ -7,6 +7,7 @@
 #include "platform/d3d9/format_info.h"
 #include "platform/d3d9/fvf.h"
 #include "platform/d3d9/gl_formats.h"
+#include "platform/win32/sdl_window.h"
 
 namespace d3d9::gl {
 
@@ -215,16 +216,30 @@ bool is_opaque(const basic_surface& s)
 
 }  // namespace
 
-gl_device::gl_device(direct3d& owner, const creation_parameters& creation, const caps& c, SDL_Window* window,
-                     SDL_GLContext context)
-    : basic_device(owner, creation, c), m_window(window), m_context(context)
+gl_device::gl_device(direct3d& owner, const creation_parameters& creation, const caps& c, window_handle handle,
+                     SDL_Window* window, SDL_GLContext context)
+    : basic_device(owner, creation, c), m_handle(handle), m_window(window), m_context(context)
 {
     g_current = this;
+    win32::set_destroy_hook(m_handle, [this] { on_window_destroyed(); });
+}
+
+void gl_device::on_window_destroyed()
+{
+    // Deleting the context frees every GL object the device still names.
+    if (g_current == this || g_current == nullptr)
+        SDL_GL_MakeCurrent(m_window, nullptr);
+    SDL_GL_DeleteContext(m_context);
+    if (g_current == this)
+        g_current = nullptr;
+    m_context = nullptr;
+    m_window = nullptr;
 }
 
 hresult gl_device::create(present_parameters& params)
 {
-    make_current();
+    if (!make_current())
+        return k_err_not_available;
     glGenFramebuffers(1, &m_draw_fbo);
     glGenFramebuffers(1, &m_read_fbo);
     glGenVertexArrays(1, &m_vao);
@@ -243,8 +258,13 @@ hresult gl_device::create(present_parameters& params)
 
 gl_device::~gl_device()
 {
-    make_current();
     release_everything();
+    if (!make_current()) {
+        m_program->forget();  // its program went with the context
+        m_program.reset();
+        return;
+    }
+    win32::set_destroy_hook(m_handle, {});
     m_program.reset();
     glDeleteSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
     glDeleteBuffers(1, &m_user_indices);
@@ -257,19 +277,24 @@ gl_device::~gl_device()
     g_current = nullptr;
 }
 
-void gl_device::make_current()
+bool gl_device::make_current()
 {
-    if (g_current == this)
-        return;
-    SDL_GL_MakeCurrent(m_window, m_context);
-    g_current = this;
+    if (!m_context)
+        return false;
+    if (g_current != this) {
+        SDL_GL_MakeCurrent(m_window, m_context);
+        g_current = this;
+    }
+    return true;
 }
 
-void gl_device::client_size(std::uint32_t& width, std::uint32_t& height)
+void gl_device::client_size(window_handle, std::uint32_t& width, std::uint32_t& height)
 {
+    // The context's window, in pixels.
     int w = 0;
     int h = 0;
-    SDL_GL_GetDrawableSize(m_window, &w, &h);
+    if (m_window)
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
     width = static_cast<std::uint32_t>(std::max(w, 1));
     height = static_cast<std::uint32_t>(std::max(h, 1));
 }
@@ -294,16 +319,15 @@ bool gl_device::supports_format(format f, std::uint32_t usage, resource_type)
         return false;
     if ((usage & k_usage_render_target) != 0)
         return g->m_renderable && !g->m_compressed;
-    if (g->m_compressed) {
-        make_current();
-        return epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
-    }
+    if (g->m_compressed)
+        return !make_current() || epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     return true;
 }
 
 hresult gl_device::build_swap_chain(const present_parameters& params)
 {
-    make_current();
+    if (!make_current())
+        return k_err_device_lost;
     if (!params.m_windowed) {
         SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, static_cast<int>(params.m_back_buffer_width),
                              static_cast<int>(params.m_back_buffer_height),
@@ -328,7 +352,9 @@ hresult gl_device::realize_surface(basic_surface& s)
     const gl_format* g = find_gl_format(d.m_format);
     if (!g)
         return k_err_invalid_call;
-    make_current();
+    // Without a window the device still makes objects, which then live in memory only.
+    if (!make_current())
+        return k_ok;
     while (glGetError() != GL_NO_ERROR) {
     }
     if (depth) {
@@ -356,7 +382,8 @@ hresult gl_device::realize_texture(texture_core& t)
     const gl_format* g = find_gl_format(t.texture_format());
     if (!g || g->m_depth)
         return k_err_invalid_call;
-    make_current();
+    if (!make_current())
+        return k_ok;
     const basic_surface* top = t.level_surface(cube_face::k_positive_x, 0);
     GLint max_size = 0;
     glGetIntegerv(t.type() == resource_type::k_cube_texture ? GL_MAX_CUBE_MAP_TEXTURE_SIZE : GL_MAX_TEXTURE_SIZE,
@@ -401,7 +428,8 @@ hresult gl_device::realize_texture(texture_core& t)
 
 hresult gl_device::realize_buffer(buffer_core& b)
 {
-    make_current();
+    if (!make_current())
+        return k_ok;
     while (glGetError() != GL_NO_ERROR) {
     }
     glGenBuffers(1, &b.m_backend.m_buffer);
@@ -415,7 +443,10 @@ void gl_device::release_backend(backend_handle& h)
 {
     if (!h.m_texture && !h.m_renderbuffer && !h.m_buffer)
         return;
-    make_current();
+    if (!make_current()) {
+        h = {};  // freed with the context
+        return;
+    }
     if (h.m_texture)
         glDeleteTextures(1, &h.m_texture);
     if (h.m_renderbuffer)
@@ -429,9 +460,8 @@ void gl_device::release_backend(backend_handle& h)
 void gl_device::read_image(const basic_surface& s, std::uint8_t* out, std::uint32_t pitch)
 {
     const gl_format* g = find_gl_format(s.desc().m_format);
-    if (!g || g->m_compressed || g->m_depth || !s.m_backend.m_texture)
+    if (!g || g->m_compressed || g->m_depth || !s.m_backend.m_texture || !make_current())
         return;
-    make_current();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_read_fbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.m_backend.m_target, s.m_backend.m_texture,
                            s.m_backend.m_level);
@@ -447,9 +477,8 @@ void gl_device::read_image(const basic_surface& s, std::uint8_t* out, std::uint3
 void gl_device::upload_level(basic_surface& s)
 {
     const gl_format* g = find_gl_format(s.desc().m_format);
-    if (!g || !s.m_backend.m_texture)
+    if (!g || !s.m_backend.m_texture || !make_current())
         return;
-    make_current();
     const GLenum target = bind_target(s.m_backend.m_target);
     glBindTexture(target, s.m_backend.m_texture);
     const auto w = static_cast<GLsizei>(s.desc().m_width);
@@ -481,9 +510,8 @@ void gl_device::on_surface_unlock(basic_surface& s, const rect&, std::uint32_t f
 
 void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
 {
-    if ((flags & k_lock_read_only) != 0 || size == 0)
+    if ((flags & k_lock_read_only) != 0 || size == 0 || !b.m_backend.m_buffer || !make_current())
         return;
-    make_current();
     glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
     // Discarding lets the driver hand out fresh storage instead of waiting for draws
     // that still read the old contents.
@@ -494,7 +522,8 @@ void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint
 
 hresult gl_device::bind_targets()
 {
-    make_current();
+    if (!make_current())
+        return k_err_device_lost;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_draw_fbo);
     std::array<backend_handle, k_max_render_targets + 1> wanted{};
     for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
@@ -812,7 +841,8 @@ hresult gl_device::do_get_render_target_data(basic_surface& target, basic_surfac
 hresult gl_device::do_present()
 {
     const basic_surface* back = back_buffer();
-    make_current();
+    if (!make_current())
+        return k_err_device_lost;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_read_fbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, back->m_backend.m_texture, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);

@@ -4,7 +4,8 @@
 // texture attached to the device's framebuffer object, kept the way Direct3D lays
 // it out in memory: row 0 is the top (ARB_clip_control with an upper-left origin
 // and a 0..1 depth range). Present blits the back buffer to the window upside down
-// and swaps.
+// and swaps. When the window goes before the device, its GL context goes with it
+// and the device draws nothing more.
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -20,8 +21,8 @@ namespace d3d9::gl {
 class gl_device final : public basic_device {
 public:
     // Takes over the context, which is current.
-    gl_device(direct3d& owner, const creation_parameters& creation, const caps& c, SDL_Window* window,
-              SDL_GLContext context);
+    gl_device(direct3d& owner, const creation_parameters& creation, const caps& c, window_handle handle,
+              SDL_Window* window, SDL_GLContext context);
 
     hresult create(present_parameters& params);
 
@@ -33,7 +34,7 @@ public:
 protected:
     ~gl_device() override;
 
-    void client_size(std::uint32_t& width, std::uint32_t& height) override;
+    void client_size(window_handle window, std::uint32_t& width, std::uint32_t& height) override;
     format desktop_format() override;
     hresult build_swap_chain(const present_parameters& params) override;
     hresult do_present() override;
@@ -47,7 +48,9 @@ protected:
     hresult realize_buffer(buffer_core& b) override;
 
 private:
-    void make_current();
+    // False once the window is gone: then no GL call may be made.
+    bool make_current();
+    void on_window_destroyed();
     hresult bind_targets();
     void apply_state();
     void bind_textures();
@@ -55,6 +58,7 @@ private:
     void read_image(const basic_surface& s, std::uint8_t* out, std::uint32_t pitch);
     void upload_level(basic_surface& s);
 
+    window_handle m_handle;
     SDL_Window* m_window;
     SDL_GLContext m_context;
     GLuint m_draw_fbo = 0;

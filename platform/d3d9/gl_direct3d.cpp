@@ -8,16 +8,11 @@
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3d9/gl_formats.h"
+#include "platform/win32/sdl_window.h"
 
 namespace d3d9::gl {
 
 namespace {
-
-// The window handle is the SDL window itself until the window service provides its own.
-SDL_Window* sdl_window_for(window_handle window)
-{
-    return static_cast<SDL_Window*>(window);
-}
 
 format from_sdl(std::uint32_t sdl_format)
 {
@@ -175,7 +170,8 @@ public:
         if (!out || type != device_type::k_hal || adapter >= get_adapter_count() || !valid_behaviour(behaviour_flags))
             return k_err_invalid_call;
         *out = nullptr;
-        SDL_Window* window = sdl_window_for(params.m_device_window ? params.m_device_window : focus_window);
+        const window_handle handle = params.m_device_window ? params.m_device_window : focus_window;
+        SDL_Window* window = win32::sdl_window_of(handle);
         if (!window)
             return k_err_invalid_call;
 
@@ -195,7 +191,7 @@ public:
         glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
         auto* d = new gl_device(*this, {adapter, type, focus_window, behaviour_flags}, device_caps(adapter, type),
-                                window, context);
+                                handle, window, context);
         const hresult hr = d->create(params);
         if (failed(hr)) {
             d->release();
@@ -209,11 +205,6 @@ public:
     {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             return nullptr;
-        // The video subsystem and the GL library stay loaded for the rest of the
-        // process: unloading Mesa's driver loses the memory of its swap chains, and
-        // loading it again for every device is slow.
-        static const bool k_held = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 && SDL_GL_LoadLibrary(nullptr) == 0;
-        static_cast<void>(k_held);
         return new gl_direct3d();
     }
 

@@ -184,7 +184,8 @@ builtin_program::builtin_program()
 
 builtin_program::~builtin_program()
 {
-    glDeleteProgram(m_program);
+    if (m_program)
+        glDeleteProgram(m_program);
 }
 
 void builtin_program::use(const inputs& in)

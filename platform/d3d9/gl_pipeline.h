@@ -45,6 +45,8 @@ public:
         float m_alpha_ref = 0.0f;
     };
     void use(const inputs& in);
+    // The context that held the program is gone: nothing is left to delete.
+    void forget() { m_program = 0; }
 
 private:
     GLuint m_program = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/basic_device.h"
 #include "platform/d3d9/format_info.h"
+#include "platform/win32/window.h"
 
 namespace d3d9::null {
 
@@ -91,10 +92,12 @@ protected:
         return m_control.m_cooperative_level == k_err_device_lost ? k_err_device_lost : k_ok;
     }
 
-    void client_size(std::uint32_t& width, std::uint32_t& height) override
+    void client_size(window_handle window, std::uint32_t& width, std::uint32_t& height) override
     {
-        width = current().m_client_width;
-        height = current().m_client_height;
+        win32::rect r;
+        win32::get_client_rect(window, r);
+        width = static_cast<std::uint32_t>(std::max(0, r.right));
+        height = static_cast<std::uint32_t>(std::max(0, r.bottom));
     }
 
     format desktop_format() override
@@ -263,8 +266,8 @@ public:
                           std::uint32_t behaviour_flags, present_parameters& params, device** out) override
     {
         const adapter_setup* a = find(adapter);
-        if (!out || !a || !known_type(type) || !valid_behaviour(behaviour_flags) ||
-            (!focus_window && !params.m_device_window))
+        const window_handle window = params.m_device_window ? params.m_device_window : focus_window;
+        if (!out || !a || !known_type(type) || !valid_behaviour(behaviour_flags) || !win32::is_window(window))
             return k_err_invalid_call;
         *out = nullptr;
         if (failed(current().m_create_device_result))

@@ -3,6 +3,8 @@
 // The null back-end: Direct3D without a graphics card. Everything lives in memory;
 // tests script what the adapters offer (modes, caps, formats, failures) and drive a
 // device through lost and not-reset states, and read back the calls it recorded.
+// Devices are made for windows of the window service (null windows do); a zero
+// back-buffer size takes the window's client size.
 
 #include <cstdint>
 #include <deque>
@@ -36,9 +38,6 @@ struct setup {
     hresult m_display_mode_result = k_ok;
     hresult m_create_device_result = k_ok;
     bool m_direct3d_unavailable = false;
-    // The client area a windowed swap chain of size 0 x 0 takes.
-    std::uint32_t m_client_width = 800;
-    std::uint32_t m_client_height = 600;
 };
 
 // One adapter with windowed and full-screen X8R8G8B8 and R5G6B5 modes at 60 and

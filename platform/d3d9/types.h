@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win32/handles.h"
+
 namespace d3d9 {
 
 // An HRESULT: negative values are failures.
@@ -427,8 +429,8 @@ struct display_mode {
     friend bool operator==(const display_mode&, const display_mode&) = default;
 };
 
-// Window handle of the focus and device windows: the window service's handle.
-using window_handle = void*;
+// The focus and device windows are the window service's windows.
+using window_handle = win32::hwnd;
 
 struct present_parameters {
     std::uint32_t m_back_buffer_width = 0;

@@ -197,7 +197,7 @@ TEST_F(dx9_device_factory_test, create_device_makes_a_windowed_device_at_the_cli
     f.select_windowed();
     f.select_depth_stencil();
     f.present_parameters().m_full_screen_refresh_rate_in_hz = 75;
-    m_d3d_device = f.create_device(testing::fake_window());
+    m_d3d_device = f.create_device(m_window->handle());
     ASSERT_NE(m_d3d_device, nullptr);
     EXPECT_EQ(f.present_parameters().m_full_screen_refresh_rate_in_hz, 0u);
     EXPECT_EQ(f.present_parameters().m_back_buffer_width, 800u);
@@ -214,7 +214,7 @@ TEST_F(dx9_device_factory_test, a_device_that_cannot_be_made_is_fatal)
     d3d9::null::current().m_create_device_result = d3d9::k_err_out_of_video_memory;
     dx9_device_factory& f = make_factory();
     try {
-        f.create_device(testing::fake_window());
+        f.create_device(m_window->handle());
         FAIL() << "no exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()).rfind("Cannot create Direct3D9 device (D3DERR_OUTOFVIDEOMEMORY: ", 0), 0u)

@@ -7,6 +7,8 @@
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/device_resource.h"
 #include "null_device_fixture.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/window.h"
 
 namespace vask {
 namespace {
@@ -182,18 +184,78 @@ TEST_F(dx9_device_test, resize_resets_only_for_another_size)
     d.resize(800, 600);
     EXPECT_EQ(control().m_reset_calls, 0u);
 
-    // A windowed window reports its outer size, so the Reset takes the client size.
-    d3d9::null::current().m_client_width = 640;
-    d3d9::null::current().m_client_height = 480;
-    d.resize(646, 505);
-    ASSERT_EQ(control().m_resets.size(), 1u);
-    EXPECT_EQ(control().m_resets[0].m_back_buffer_width, 640u);
+    // A windowed window reports its outer size, larger than the client area, so
+    // every report resets, and the Reset takes the client size.
+    m_window->set_client_size(640, 480);
+    win32::rect outer;
+    win32::get_window_rect(m_window->handle(), outer);
+    const int outer_width = outer.right - outer.left;
+    const int outer_height = outer.bottom - outer.top;
+    ASSERT_GT(outer_width, 640);
+    d.resize(outer_width, outer_height);
+    d.resize(outer_width, outer_height);
+    ASSERT_EQ(control().m_resets.size(), 2u);
+    EXPECT_EQ(control().m_resets[1].m_back_buffer_width, 640u);
     EXPECT_EQ(params.m_back_buffer_width, 640u);
+    EXPECT_EQ(params.m_back_buffer_height, 480u);
     EXPECT_EQ(d.viewport().m_width, 640u);
     EXPECT_EQ(d.viewport().m_height, 480u);
-    EXPECT_EQ(r.m_lost, 1);
-    EXPECT_EQ(r.m_reset, 2);
+    EXPECT_EQ(r.m_lost, 2);
+    EXPECT_EQ(r.m_reset, 3);
     EXPECT_FALSE(d.lost());
+}
+
+TEST_F(dx9_device_test, a_full_screen_device_rejects_the_size_it_has)
+{
+    // Start-up makes a frameless window of the desktop's size for full screen.
+    m_window = std::make_unique<app_window>();
+    ASSERT_TRUE(m_window->create(nullptr, L"test", 1024, 768, true));
+    dx9_device_factory& f = make_factory();
+    ASSERT_TRUE(f.select_fullscreen(1024, 768, -1));
+    f.select_depth_stencil();
+    m_d3d_device = f.create_device(m_window->handle());
+    EXPECT_EQ(win32::get_window_long(m_window->handle(), win32::k_gwl_style), 0);
+    m_device = std::make_unique<dx9_device>(f, m_d3d_device);
+    win32::rect outer;
+    win32::get_window_rect(m_window->handle(), outer);
+    m_device->resize(outer.right - outer.left, outer.bottom - outer.top);
+    EXPECT_EQ(control().m_reset_calls, 0u);
+}
+
+// Forwards the window's size reports to the device, as the application does, and
+// changes the client size in its first frame.
+class resizing_application final : public app_listener {
+public:
+    resizing_application(app_window& window, dx9_device& device) : m_window(window), m_device(device) {}
+    void on_idle() override
+    {
+        m_window.set_client_size(1000, 700);
+        win32::post_quit_message(0);
+    }
+    void on_resize(int width, int height) override
+    {
+        ++m_reports;
+        m_device.resize(width, height);
+    }
+
+    int m_reports = 0;
+
+private:
+    app_window& m_window;
+    dx9_device& m_device;
+};
+
+TEST_F(dx9_device_test, a_resize_of_the_window_resets_the_device_at_its_client_size)
+{
+    dx9_device& d = make_device();
+    counting_resource r(d);
+    resizing_application application(*m_window, d);
+    m_window->run(application);
+    EXPECT_EQ(application.m_reports, 1);
+    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_width, 1000u);
+    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_height, 700u);
+    EXPECT_EQ(d.viewport().m_width, 1000u);
+    EXPECT_EQ(r.m_reset, 2);
 }
 
 TEST_F(dx9_device_test, resize_while_lost_does_not_release_twice)

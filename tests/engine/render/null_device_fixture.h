@@ -1,12 +1,14 @@
 #pragma once
 
-// A null Direct3D with the factory and device set up as start-up does it: windowed,
-// mixed vertex processing allowed, 16-bit depth buffer.
+// A null Direct3D with the factory and device set up as start-up does it, for the
+// application window with a client area of 800 x 600: windowed, mixed vertex
+// processing allowed, 16-bit depth buffer.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "engine/render/app_window.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/dx9_device_factory.h"
 #include "platform/d3d9/null_backend.h"
@@ -14,18 +16,15 @@
 
 namespace vask::testing {
 
-inline d3d9::window_handle fake_window()
-{
-    static int window;
-    return &window;
-}
-
 class null_device_fixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         win32::select_backend(win32::backend::k_null);
         d3d9::null::restore_default();
+        m_window = std::make_unique<app_window>();
+        ASSERT_TRUE(m_window->create(nullptr, L"test", 800, 600, false));
+        m_window->set_client_size(800, 600);
     }
 
     void TearDown() override
@@ -39,6 +38,7 @@ protected:
         }
         m_d3d = nullptr;
         m_d3d_device = nullptr;
+        m_window.reset();
         d3d9::null::restore_default();
     }
 
@@ -56,13 +56,14 @@ protected:
         f.choose_behaviour_flags();
         f.select_windowed();
         f.select_depth_stencil();
-        m_d3d_device = f.create_device(fake_window());
+        m_d3d_device = f.create_device(m_window->handle());
         m_device = std::make_unique<dx9_device>(f, m_d3d_device);
         return *m_device;
     }
 
     d3d9::null::device_control& control() { return d3d9::null::control(*m_d3d_device); }
 
+    std::unique_ptr<app_window> m_window;
     d3d9::direct3d* m_d3d = nullptr;
     std::unique_ptr<dx9_device_factory> m_factory;
     d3d9::device* m_d3d_device = nullptr;

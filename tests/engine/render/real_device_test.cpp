@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 #include <stb_image_write.h>
 
 #include <cstring>
@@ -8,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/app_window.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/dx9_device_factory.h"
 #include "engine/render/gpu_frame_sync.h"
 #include "platform/win32/backend.h"
+#include "platform/win32/message_queue.h"
 
 namespace vask {
 namespace {
@@ -25,9 +26,9 @@ protected:
     void SetUp() override
     {
         win32::select_backend(win32::backend::k_real);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        m_window = SDL_CreateWindow("real_device_test", 0, 0, 160, 120, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        m_window = std::make_unique<app_window>();
+        ASSERT_TRUE(m_window->create(nullptr, L"real_device_test", 160, 120, false)) << "no offscreen window";
+        m_window->set_client_size(160, 120);
         m_d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
         ASSERT_NE(m_d3d, nullptr);
         m_factory = std::make_unique<dx9_device_factory>(m_d3d);
@@ -35,7 +36,7 @@ protected:
         m_factory->choose_behaviour_flags();
         m_factory->select_windowed();
         m_factory->select_depth_stencil();
-        m_d3d_device = m_factory->create_device(m_window);
+        m_d3d_device = m_factory->create_device(m_window->handle());
         ASSERT_NE(m_d3d_device, nullptr);
         m_device = std::make_unique<dx9_device>(*m_factory, m_d3d_device);
     }
@@ -48,9 +49,7 @@ protected:
         m_factory.reset();
         if (m_d3d)
             m_d3d->release();
-        if (m_window)
-            SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_window.reset();
         win32::select_backend(win32::backend::k_null);
     }
 
@@ -99,7 +98,7 @@ protected:
                   0);
     }
 
-    SDL_Window* m_window = nullptr;
+    std::unique_ptr<app_window> m_window;
     d3d9::direct3d* m_d3d = nullptr;
     std::unique_ptr<dx9_device_factory> m_factory;
     d3d9::device* m_d3d_device = nullptr;
@@ -137,17 +136,51 @@ TEST_F(real_device_test, the_frame_clears_to_the_application_colour_and_presents
     EXPECT_EQ(f.m_argb[119 * 160 + 159], 0xFF306090u);
 }
 
-TEST_F(real_device_test, a_reset_rebuilds_the_resources_at_the_client_size)
+// Forwards the window's size reports to the device, as the application does, and
+// changes the client size in its first frame.
+class resizing_application final : public app_listener {
+public:
+    resizing_application(app_window& window, dx9_device& device) : m_window(window), m_device(device) {}
+    void on_idle() override
+    {
+        if (m_frames++ == 0)
+            m_window.set_client_size(200, 150);
+        else
+            win32::post_quit_message(0);
+    }
+    void on_resize(int width, int height) override
+    {
+        ++m_reports;
+        m_device.resize(width, height);
+    }
+
+    int m_reports = 0;
+
+private:
+    int m_frames = 0;
+    app_window& m_window;
+    dx9_device& m_device;
+};
+
+TEST_F(real_device_test, a_resize_of_the_window_resets_the_device_at_its_client_size)
 {
     gpu_frame_sync sync(*m_device);
-    m_device->lose_resources();
-    EXPECT_EQ(sync.target(0), nullptr);
-    m_device->reset_device();
-    EXPECT_FALSE(m_device->lost());
-    EXPECT_NE(sync.target(0), nullptr);
-    // Another size resets at the window's client size.
-    m_device->resize(200, 100);
-    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_width, 160u);
+    resizing_application application(*m_window, *m_device);
+    m_window->run(application);
+    EXPECT_GE(application.m_reports, 1);
+    ASSERT_FALSE(m_device->lost());
+    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_width, 200u);
+    EXPECT_EQ(m_factory->present_parameters().m_back_buffer_height, 150u);
+    EXPECT_EQ(m_device->viewport().m_width, 200u);
+    EXPECT_TRUE(sync.target(0));
+
+    ASSERT_EQ(m_d3d_device->clear(0, nullptr, get_clear_flags(*m_device), 0xFF204060u, 1.0f, 0), d3d9::k_ok);
+    const frame f = read_back_buffer();
+    ASSERT_EQ(f.m_width, 200u);
+    ASSERT_EQ(f.m_height, 150u);
+    EXPECT_EQ(f.m_argb[149 * 200 + 199], 0xFF204060u);
+    EXPECT_EQ(m_d3d_device->present(nullptr, nullptr, nullptr, nullptr), d3d9::k_ok);
+    sync.sync();
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/interfaces.h"
 #include "platform/win32/backend.h"
+#include "test_window.h"
 
 namespace {
 
@@ -33,9 +35,8 @@ protected:
     void SetUp() override
     {
         win32::select_backend(win32::backend::k_real);
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        m_window = SDL_CreateWindow("gl_device_test", 0, 0, k_width, k_height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(m_window, nullptr) << SDL_GetError();
+        m_window = std::make_unique<d3d9_test::test_window>(k_width, k_height);
+        ASSERT_NE(m_window->handle(), nullptr) << "no offscreen window: " << SDL_GetError();
         m_d3d = direct3d_create9(k_sdk_version);
         ASSERT_NE(m_d3d, nullptr);
         present_parameters p;
@@ -44,7 +45,7 @@ protected:
         p.m_enable_auto_depth_stencil = true;
         p.m_auto_depth_stencil_format = format::k_d24s8;
         p.m_presentation_interval = k_present_interval_immediate;
-        ASSERT_EQ(m_d3d->create_device(0, device_type::k_hal, m_window, k_create_hardware_vertex_processing, p,
+        ASSERT_EQ(m_d3d->create_device(0, device_type::k_hal, m_window->handle(), k_create_hardware_vertex_processing, p,
                                        &m_device),
                   k_ok)
             << "no OpenGL 3.3 context with clip control: " << SDL_GetError();
@@ -61,9 +62,7 @@ protected:
         if (m_d3d) {
             EXPECT_EQ(m_d3d->release(), 0u);
         }
-        if (m_window)
-            SDL_DestroyWindow(m_window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        m_window.reset();
         win32::select_backend(win32::backend::k_null);
     }
 
@@ -103,7 +102,7 @@ protected:
         ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, quad, sizeof(rhw_vertex)), k_ok);
     }
 
-    SDL_Window* m_window = nullptr;
+    std::unique_ptr<d3d9_test::test_window> m_window;
     direct3d* m_d3d = nullptr;
     device* m_device = nullptr;
 };
@@ -321,6 +320,22 @@ TEST_F(gl_device_test, reset_takes_the_new_size)
     EXPECT_EQ(desc.m_height, 10u);
     back->release();
     EXPECT_EQ(m_device->present(nullptr, nullptr, nullptr, nullptr), k_ok);
+}
+
+TEST_F(gl_device_test, a_window_destroyed_first_takes_the_context_with_it)
+{
+    texture* t = nullptr;
+    ASSERT_EQ(m_device->create_texture(4, 4, 1, 0, format::k_a8r8g8b8, pool::k_managed, &t), k_ok);
+    m_window.reset();
+    EXPECT_EQ(m_device->clear(0, nullptr, k_clear_target, 0, 1.0f, 0), k_err_device_lost);
+    EXPECT_EQ(m_device->present(nullptr, nullptr, nullptr, nullptr), k_err_device_lost);
+    locked_rect lr;
+    EXPECT_EQ(t->lock_rect(0, lr, nullptr, 0), k_ok);
+    EXPECT_EQ(t->unlock_rect(0), k_ok);
+    EXPECT_EQ(t->release(), 0u);
+    vertex_buffer* vb = nullptr;
+    EXPECT_EQ(m_device->create_vertex_buffer(64, 0, 0, pool::k_managed, &vb), k_ok);
+    vb->release();
 }
 
 }  // namespace

@@ -1,21 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/win32/backend.h"
+#include "test_window.h"
 
 namespace {
 
 using namespace d3d9;
-
-window_handle fake_window()
-{
-    static int window;
-    return &window;
-}
 
 present_parameters windowed_params(bool depth = true)
 {
@@ -35,6 +31,8 @@ protected:
     {
         win32::select_backend(win32::backend::k_null);
         null::restore_default();
+        m_window = std::make_unique<d3d9_test::test_window>(800, 600);
+        ASSERT_NE(m_window->handle(), nullptr);
         m_d3d = direct3d_create9(k_sdk_version);
         ASSERT_NE(m_d3d, nullptr);
         m_params = windowed_params();
@@ -48,11 +46,15 @@ protected:
             EXPECT_EQ(m_device->release(), 0u);
         }
         EXPECT_EQ(m_d3d->release(), 0u);
+        m_window.reset();
         null::restore_default();
     }
 
+    window_handle fake_window() const { return m_window->handle(); }
+
     null::device_control& control() { return null::control(*m_device); }
 
+    std::unique_ptr<d3d9_test::test_window> m_window;
     direct3d* m_d3d = nullptr;
     device* m_device = nullptr;
     present_parameters m_params;

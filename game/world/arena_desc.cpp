@@ -1,0 +1,145 @@
+#include "game/world/arena_desc.h"
+
+#include "engine/core/log_channels.h"
+#include "engine/core/read_stream.h"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// The smallest encoding of each record, to refuse a count that the rest of the file
+// cannot hold before a list is sized from it.
+constexpr std::uint32_t k_prefix_bytes = 4;
+constexpr std::uint32_t k_wstring_bytes = k_prefix_bytes + 4;
+constexpr std::uint32_t k_placement_bytes = k_prefix_bytes + 10 * 4;
+constexpr std::uint32_t k_bounds_bytes = k_prefix_bytes + 6 * 4;
+constexpr std::uint32_t k_brick_bytes =
+    k_prefix_bytes + k_wstring_bytes + 2 * k_placement_bytes + k_bounds_bytes + 3 * k_wstring_bytes;
+constexpr std::uint32_t k_outline_bytes = 3 * k_prefix_bytes + 4;
+constexpr std::uint32_t k_point_bytes = 2 * 4;
+constexpr std::uint32_t k_object_bytes = k_prefix_bytes + 4 + k_placement_bytes + 4 * k_wstring_bytes;
+
+void load_vec3(tessarin::in_archive& ar, vec3& v)
+{
+    tessarin::load_f32(ar, v.m_x);
+    tessarin::load_f32(ar, v.m_y);
+    tessarin::load_f32(ar, v.m_z);
+}
+
+void load_wide_object(tessarin::in_archive& ar, std::wstring& s)
+{
+    tessarin::load_object_prefix(ar, 0);
+    tessarin::load_wstring(ar, s);
+}
+
+void load_placement(tessarin::in_archive& ar, placement& p)
+{
+    tessarin::load_object_prefix(ar, 0);
+    tessarin::load_f32(ar, p.m_rotation.m_x);
+    tessarin::load_f32(ar, p.m_rotation.m_y);
+    tessarin::load_f32(ar, p.m_rotation.m_z);
+    tessarin::load_f32(ar, p.m_rotation.m_w);
+    load_vec3(ar, p.m_translation);
+    load_vec3(ar, p.m_scale);
+}
+
+// The list prefix and count, checked against what is left.
+std::uint32_t load_list_count(tessarin::in_archive& ar, std::uint32_t element_bytes)
+{
+    tessarin::load_object_prefix(ar, 0);
+    std::uint32_t count = 0;
+    tessarin::load_u32(ar, count);
+    tessarin::check_count(ar, count, element_bytes);
+    return count;
+}
+
+void load_brick(tessarin::in_archive& ar, brick_desc& b)
+{
+    tessarin::load_object_prefix(ar, k_brick_desc_version);
+    load_wide_object(ar, b.m_class_name);
+    load_placement(ar, b.m_placement);
+    load_placement(ar, b.m_box_placement);
+    tessarin::load_object_prefix(ar, 0);
+    load_vec3(ar, b.m_bounds.m_min);
+    load_vec3(ar, b.m_bounds.m_max);
+    load_wide_object(ar, b.m_mesh_name);
+    load_wide_object(ar, b.m_material_name);
+    load_wide_object(ar, b.m_texture_name);
+}
+
+void load_outline(tessarin::in_archive& ar, wall_outline& o)
+{
+    tessarin::load_object_prefix(ar, 0);
+    tessarin::load_object_prefix(ar, 0);
+    const std::uint32_t count = load_list_count(ar, k_point_bytes);
+    o.m_points.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        vec2 p;
+        tessarin::load_f32(ar, p.m_x);
+        tessarin::load_f32(ar, p.m_y);
+        o.m_points.push_back(p);
+    }
+}
+
+void load_object(tessarin::in_archive& ar, object_desc& o)
+{
+    tessarin::load_object_prefix(ar, k_object_desc_version);
+    tessarin::load_i32(ar, o.m_kind);
+    load_placement(ar, o.m_placement);
+    load_wide_object(ar, o.m_mesh_name);
+    load_wide_object(ar, o.m_effect_name);
+    load_wide_object(ar, o.m_material_name);
+    load_wide_object(ar, o.m_texture_name);
+}
+
+}  // namespace
+
+void load_arena_desc(tessarin::iarchive& archive, arena_desc& desc)
+{
+    tessarin::in_archive& ar = archive.archive();
+    desc = arena_desc{};
+    tessarin::load_object_prefix(ar, k_arena_desc_version);
+
+    const std::uint32_t bricks = load_list_count(ar, k_brick_bytes);
+    desc.m_bricks.reserve(bricks);
+    for (std::uint32_t i = 0; i < bricks; ++i) {
+        brick_desc b;
+        load_brick(ar, b);
+        desc.m_bricks.push_back(std::move(b));
+    }
+
+    const std::uint32_t outlines = load_list_count(ar, k_outline_bytes);
+    desc.m_outlines.reserve(outlines);
+    for (std::uint32_t i = 0; i < outlines; ++i) {
+        wall_outline o;
+        load_outline(ar, o);
+        desc.m_outlines.push_back(std::move(o));
+    }
+
+    const std::uint32_t objects = load_list_count(ar, k_object_bytes);
+    desc.m_objects.reserve(objects);
+    for (std::uint32_t i = 0; i < objects; ++i) {
+        object_desc o;
+        load_object(ar, o);
+        desc.m_objects.push_back(std::move(o));
+    }
+}
+
+bool load_arena_desc_file(arena_desc& desc, const std::wstring& path)
+{
+    vask::log_record(vask::log_debug()) << "reading archive '" << path << "'\n";
+    try {
+        vask::read_stream_ptr stream = vask::open_stream(path, false);
+        if (!stream || !stream->is_open())
+            throw std::runtime_error("cannot open block input");
+        tessarin::in_archive ar(std::make_unique<tessarin::block_input>(std::move(stream)));
+        tessarin::iarchive ia(ar);
+        load_arena_desc(ia, desc);
+        return true;
+    } catch (const std::exception& e) {
+        vask::log_record(vask::log_error()) << "failed to read archive '" << path << "': " << e.what() << '\n';
+        return false;
+    }
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// The play field's configuration records, read from "arena_config.sp",
+// "bonus_carriers.sp" (one section per bonus kind) and "projectile_config.sp" (one
+// section per weapon). Missing or mistyped sections and keys take their defaults.
+
+#include "engine/core/props_reader.h"
+#include "engine/core/vector_math.h"
+
+#include <array>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+struct bonus_carrier_config {
+    std::wstring m_effect;
+    vask::vec3 m_effect_offset;
+    vask::quaternion m_effect_orient;
+    std::wstring m_skin_mesh;
+    std::wstring m_texture;
+    std::wstring m_attach_mesh;
+    std::wstring m_attach_tex_0;
+    std::wstring m_pick_up_sound;
+    std::wstring m_spawn_sound;
+    std::wstring m_skin_material;
+    std::wstring m_attach_material;
+    std::wstring m_name;        // string-table key
+    std::wstring m_hud_format;  // string-table key
+    int m_count = 1;            // read, not used by the rules
+    int m_score = 1;
+    float m_speed = 6.0f;
+    float m_accel = 0.0f;
+    float m_radius = 0.8f;
+    float m_opacity = 0.5f;
+    bool m_use_hit_velocity = true;
+    bool m_alpha_blend = false;
+    bool m_difficulty_affected = false;
+};
+
+struct projectile_config {
+    int m_geom_type = 0;  // 0: a moving shot that collides
+    float m_radius = 0.5f;
+    float m_lifetime = -1.0f;
+    float m_speed = 1.0f;
+    int m_damage = 1;
+    int m_strength = 1;  // bricks one shot can destroy
+    int m_ammo = 1;
+    int m_autofire_interval = 0;  // milliseconds
+    vask::vec2 m_size{1.0f, 10.0f};
+    vask::vec3 m_effect_offset;
+    vask::quaternion m_effect_orient;
+    std::wstring m_mesh;
+    std::wstring m_texture;
+    std::wstring m_shoot_sound;
+    std::wstring m_effect;
+    std::wstring m_stay_effect;
+    std::wstring m_material;
+
+    // An interval of 0 or below: the weapon fires only on presses.
+    bool autofires() const { return m_autofire_interval > 0; }
+};
+
+constexpr int k_bonus_kind_count = 27;
+constexpr int k_projectile_kind_count = 3;
+
+using bonus_carrier_configs = std::array<bonus_carrier_config, k_bonus_kind_count>;
+using projectile_configs = std::array<projectile_config, k_projectile_kind_count>;
+
+struct bonus_section {
+    const wchar_t* m_name;
+    int m_kind;
+};
+
+// The sections of "bonus_carriers.sp" in reading order, with the bonus kind each fills.
+extern const std::array<bonus_section, k_bonus_kind_count> k_bonus_sections;
+// The sections of "projectile_config.sp": minigun, rocket, laser (indexes 0, 1, 2).
+extern const std::array<const wchar_t*, k_projectile_kind_count> k_projectile_sections;
+
+// Reads the member section of root into record through a reader nested under
+// parent; a missing or non-composite member gives a record of defaults.
+void read_section(vask::props::reader& parent, const vask::props::composite& root, std::wstring_view section,
+                  bonus_carrier_config& record);
+void read_section(vask::props::reader& parent, const vask::props::composite& root, std::wstring_view section,
+                  projectile_config& record);
+
+void read_bonus_carrier_configs(const vask::props::composite& root, bonus_carrier_configs& out,
+                                std::wostream* report = nullptr);
+void read_projectile_configs(const vask::props::composite& root, projectile_configs& out,
+                             std::wostream* report = nullptr);
+
+// Each loads its file from the "config/" folder and throws the runtime error
+// "Unable to load arena config", "Unable to load bonus_carrier config" or
+// "Unable to load projectile_config" when nothing loads. No key of the arena file
+// is used; its tree is handed back.
+std::unique_ptr<vask::props::composite> read_arena_config(std::wostream* report = nullptr);
+bonus_carrier_configs load_bonus_carrier_configs(std::wostream* report = nullptr);
+projectile_configs load_projectile_configs(std::wostream* report = nullptr);

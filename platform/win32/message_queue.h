@@ -1,0 +1,44 @@
+#pragma once
+
+// The program's message queue and the calls that move messages: post, send,
+// peek, get, translate, dispatch and the quit message. There is one queue, the
+// main thread's, which owns every window; post_message and post_quit_message may
+// be called from any thread. Under the real back-end peek_message and get_message
+// first pump SDL and turn its events into queued messages.
+
+#include "platform/win32/handles.h"
+
+#include <cstdint>
+
+namespace win32 {
+
+constexpr std::uint32_t k_pm_noremove = 0x0000;
+constexpr std::uint32_t k_pm_remove = 0x0001;
+
+struct msg {
+    hwnd window = nullptr;
+    std::uint32_t message = 0;
+    wparam w_param = 0;
+    lparam l_param = 0;
+    std::uint32_t time = 0;  // milliseconds since the queue was first used
+    point pt;
+};
+
+// window null takes messages of every window; min = max = 0 takes every id.
+// k_wm_quit is taken only when no other message matches, as on Windows.
+bool peek_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max, std::uint32_t remove);
+// Waits for a message; 0 when it is k_wm_quit, else non-zero.
+int get_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max);
+// k_wm_keydown of Backspace, Tab, Enter and Escape posts their k_wm_char (8, 9, 13,
+// 27); printable characters arrive as k_wm_char from the text input of the real
+// back-end. True for every key message.
+bool translate_message(const msg& m);
+// Calls the procedure of the message's window; 0 for a message without a live window.
+lresult dispatch_message(const msg& m);
+
+bool post_message(hwnd window, std::uint32_t message, wparam w, lparam l);
+// Calls the window's procedure at once; 0 for a window that is not one.
+lresult send_message(hwnd window, std::uint32_t message, wparam w, lparam l);
+void post_quit_message(int exit_code);
+
+}  // namespace win32

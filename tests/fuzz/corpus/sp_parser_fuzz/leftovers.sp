@@ -1,0 +1,1 @@
+o { i { } x $nope } y 1 /* open

@@ -1,0 +1,2 @@
+outer { inner { deep { value 1 } } }
+copy : outer/inner { more 2 }

@@ -1,0 +1,3 @@
+﻿lang "été"
+next 1
+last 2

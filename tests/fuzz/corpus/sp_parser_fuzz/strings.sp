@@ -1,0 +1,5 @@
+// title texts
+title "Quillent"
+hint "press\tfire\n"
+/* block
+ comment */

@@ -1,0 +1,194 @@
+#include "platform/win32/backend.h"
+#include "platform/win32/key_state.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/sdl_window.h"
+#include "platform/win32/virtual_keys.h"
+#include "platform/win32/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+using namespace win32;
+
+namespace {
+
+std::vector<msg> g_received;
+
+lresult keeping_procedure(hwnd w, std::uint32_t m, wparam wp, lparam lp)
+{
+    msg copy;
+    copy.window = w;
+    copy.message = m;
+    copy.w_param = wp;
+    copy.l_param = lp;
+    g_received.push_back(copy);
+    return def_window_proc(w, m, wp, lp);
+}
+
+// An SDL window on the offscreen video driver, so that no display is needed.
+class real_window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        select_backend(backend::k_real);
+        wndclassex wc;
+        wc.wnd_proc = &keeping_procedure;
+        wc.class_name = L"real_window_test";
+        m_class = register_class_ex(wc);
+        m_window = create_window_ex(0, m_class, L"Quillent \u00e9", k_ws_caption | k_ws_sysmenu, 0, 0, 320, 240,
+                                    get_desktop_window(), nullptr, nullptr);
+        if (!m_window)
+            FAIL() << "no SDL window could be made on the offscreen driver: " << SDL_GetError();
+        show_window(m_window, k_sw_showdefault);
+        pump();
+        g_received.clear();
+    }
+    void TearDown() override
+    {
+        if (m_window)
+            destroy_window(m_window);
+        unregister_class(m_class, nullptr);
+        select_backend(backend::k_null);
+        pump();
+    }
+
+    static void pump()
+    {
+        msg m;
+        while (peek_message(m, nullptr, 0, 0, k_pm_remove)) {
+            translate_message(m);
+            dispatch_message(m);
+        }
+    }
+
+    std::vector<std::uint32_t> ids() const
+    {
+        std::vector<std::uint32_t> out;
+        for (const auto& m : g_received)
+            out.push_back(m.message);
+        return out;
+    }
+
+    atom m_class = 0;
+    hwnd m_window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(real_window, has_an_opengl_sdl_window_with_the_title)
+{
+    SDL_Window* sdl = sdl_window_of(m_window);
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Quillent \xc3\xa9");
+    EXPECT_EQ(window_from_sdl_id(SDL_GetWindowID(sdl)), m_window);
+    rect client;
+    get_client_rect(m_window, client);
+    EXPECT_GT(client.right, 0);
+}
+
+TEST_F(real_window, sdl_key_events_become_key_messages_and_key_state)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(sdl_window_of(m_window));
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    e.key.keysym.sym = SDLK_RETURN;
+    e.key.keysym.mod = KMOD_LALT;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    e.key.keysym.sym = SDLK_a;
+    e.key.keysym.mod = KMOD_NONE;
+    SDL_PushEvent(&e);
+
+    msg m;
+    ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_syskeyup, k_pm_remove));
+    EXPECT_EQ(m.message, k_wm_syskeydown);  // an Alt chord
+    EXPECT_EQ(m.w_param, static_cast<wparam>(k_vk_return));
+    EXPECT_TRUE(hiword(static_cast<std::uintptr_t>(m.l_param)) & k_kf_altdown);
+    EXPECT_NE(get_async_key_state(k_vk_return), 0);
+    ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_syskeyup, k_pm_remove));
+    EXPECT_EQ(m.message, k_wm_keyup);
+    EXPECT_EQ(m.w_param, static_cast<wparam>('A'));
+    EXPECT_TRUE(hiword(static_cast<std::uintptr_t>(m.l_param)) & k_kf_up);
+    pump();
+}
+
+TEST_F(real_window, text_mouse_and_size_events_become_messages)
+{
+    std::vector<int> sizes;
+    set_client_size_hook(m_window, [&](int width, int) { sizes.push_back(width); });
+    const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
+
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = id;
+    SDL_strlcpy(e.text.text, "\xd0\x96", sizeof e.text.text);  // U+0416
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.state = SDL_PRESSED;
+    e.button.clicks = 1;
+    e.button.x = 5;
+    e.button.y = 6;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    e.window.data1 = 300;
+    e.window.data2 = 200;
+    SDL_PushEvent(&e);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    pump();
+
+    const std::vector<std::uint32_t> expected = {k_wm_char, k_wm_rbuttondown, k_wm_size, k_wm_close, k_wm_destroy};
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(g_received[0].w_param, 0x0416u);
+    EXPECT_EQ(g_received[1].l_param, make_lparam(5, 6));
+    EXPECT_EQ(g_received[2].l_param, make_lparam(300, 200));
+    EXPECT_EQ(sizes, std::vector<int>{300});
+    EXPECT_FALSE(is_window(m_window));  // closing destroyed it
+    m_window = nullptr;
+}
+
+TEST_F(real_window, event_hooks_see_the_pump_and_every_event)
+{
+    struct counting : sdl_event_hook {
+        int pumps = 0;
+        int user_events = 0;
+        void on_pump() override { ++pumps; }
+        void on_sdl_event(const SDL_Event& e) override { user_events += e.type == SDL_USEREVENT; }
+    } hook;
+    add_sdl_event_hook(&hook);
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+    msg m;
+    peek_message(m, nullptr, 0, 0, k_pm_noremove);
+    remove_sdl_event_hook(&hook);
+    SDL_PushEvent(&e);
+    peek_message(m, nullptr, 0, 0, k_pm_noremove);
+    EXPECT_EQ(hook.pumps, 1);
+    EXPECT_EQ(hook.user_events, 1);
+}
+
+TEST_F(real_window, destroy_hook_runs_before_the_sdl_window_goes)
+{
+    bool had_window = false;
+    set_destroy_hook(m_window, [&] { had_window = sdl_window_of(m_window) != nullptr; });
+    destroy_window(m_window);
+    m_window = nullptr;
+    EXPECT_TRUE(had_window);
+}

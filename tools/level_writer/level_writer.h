@@ -1,0 +1,22 @@
+#pragma once
+
+// Writes level archives in the layout that load_arena_desc reads, so that our own
+// levels and test fixtures can be made.
+
+#include "engine/core/archive.h"
+#include "game/world/arena_desc.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+// The description after the archive header, every record at its newest version.
+// Failures only set the archive's fail flag.
+void save_arena_desc(tessarin::oarchive& archive, const arena_desc& desc);
+
+// A whole level archive (header and description) in memory.
+std::vector<std::uint8_t> arena_desc_bytes(const arena_desc& desc);
+
+// Writes the level to a temporary file beside path and moves it over path only when
+// every byte was written, so that a failed write never replaces a good level.
+bool save_arena_desc_file(const arena_desc& desc, const std::filesystem::path& path);
