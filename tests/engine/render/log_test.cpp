@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/logging.h"
+#include "engine/render/d3d_error.h"
+#include "null_device_fixture.h"
+
+namespace vask {
+namespace {
+
+using testing::null_device_fixture;
+
+// Keeps every message of one channel while it lives.
+class log_capture {
+public:
+    explicit log_capture(const std::string& channel)
+    {
+        flush_log_cache();
+        m_rule = log_manager::instance().add_appender(
+            channel, [this](const std::string&, const std::string& m) { m_lines.push_back(m); }, "capture", 0);
+    }
+    ~log_capture() { log_manager::instance().remove_rule(m_rule); }
+    log_capture(const log_capture&) = delete;
+    log_capture& operator=(const log_capture&) = delete;
+
+    bool contains(const std::string& line) const
+    {
+        for (const std::string& l : m_lines) {
+            if (l == line)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> m_lines;
+
+private:
+    log_rule_id m_rule = 0;
+};
+
+class log_test : public null_device_fixture {};
+
+TEST_F(log_test, the_adapter_list_with_twelve_modes_a_line)
+{
+    d3d9::null::setup& s = d3d9::null::current();
+    s.m_adapters[0].m_modes.clear();
+    for (std::uint32_t rate = 60; rate < 73; ++rate)
+        s.m_adapters[0].m_modes.push_back({800, 600, rate, d3d9::format::k_r5g6b5});
+    log_capture gfx("gfx");
+    make_factory();
+    const std::vector<std::string> expected{
+        "Adapter 0: \\\\.\\DISPLAY1\n",
+        "  Description: Null Direct3D 9 adapter\n",
+        "  Driver: null\n",
+        "  Vertex Shader: 3.0\n",
+        "  Pixel Shader: 3.0\n",
+        "  Fullscreen Formats: 1\n",
+        "D3DFMT_R5G6B5:\n",
+        "       800x600@60, 800x600@61, 800x600@62, 800x600@63, 800x600@64, 800x600@65, 800x600@66, 800x600@67, "
+        "800x600@68, 800x600@69, 800x600@70, 800x600@71\n",
+        "       800x600@72\n",
+    };
+    EXPECT_EQ(gfx.m_lines, expected);
+}
+
+TEST_F(log_test, depth_formats_are_listed_best_first)
+{
+    d3d9::null::current().m_depth_formats = {
+        d3d9::format::k_d16_lockable, d3d9::format::k_d32,   d3d9::format::k_d15s1,  d3d9::format::k_d24s8,
+        d3d9::format::k_d24x8,        d3d9::format::k_d24x4s4, d3d9::format::k_d24fs8, d3d9::format::k_d16,
+    };
+    dx9_device_factory& f = make_factory();
+    log_capture gfx("gfx");
+    ASSERT_TRUE(f.select_depth_stencil());
+    EXPECT_EQ(gfx.m_lines, (std::vector<std::string>{
+                               "   Z/Stencil: D3DFMT_D32 D3DFMT_D24FS8 D3DFMT_D24S8 D3DFMT_D24X4S4 D3DFMT_D24X8 "
+                               "D3DFMT_D16 D3DFMT_D16_LOCKABLE D3DFMT_D15S1 \n",
+                               "Z/Stencil selected: D3DFMT_D16\n",
+                           }));
+}
+
+TEST_F(log_test, mode_choice_and_device_creation)
+{
+    dx9_device_factory& f = make_factory();
+    log_capture gfx("gfx");
+    f.select_fullscreen(1024, 768, -1);
+    EXPECT_TRUE(gfx.contains("dx9_device_factory::find_format_by_resolution(0): 1024 x 768 @ -1 : 4\n"));
+    EXPECT_TRUE(gfx.contains("Fullscreen selected: 1024x768@75:D3DFMT_X8R8G8B8:\n"));
+    f.select_windowed();
+    gfx.m_lines.clear();
+    m_d3d_device = f.create_device(m_window->handle());
+    ASSERT_EQ(gfx.m_lines.size(), 2u);
+    EXPECT_EQ(gfx.m_lines[0].rfind("Created device: fullscreen:0 type:D3DDEVTYPE_HAL hwnd:", 0), 0u);
+    EXPECT_NE(gfx.m_lines[0].find(" behaviour_flags_:D3DCREATE_HARDWARE_VERTEXPROCESSING|D3DCREATE_PUREDEVICE\n"),
+              std::string::npos);
+    EXPECT_EQ(gfx.m_lines[1], "Device created\n");
+}
+
+TEST_F(log_test, loss_reset_and_rejected_resize)
+{
+    dx9_device& d = make_device();
+    log_capture gfx("gfx");
+    control().m_cooperative_sequence = {d3d9::k_err_device_lost, d3d9::k_err_device_not_reset};
+    d.check_device();
+    d.resize(800, 600);
+    EXPECT_EQ(gfx.m_lines, (std::vector<std::string>{
+                               "Device lost\n",
+                               "Reseting device\n",
+                               "reset_device: viewport = {0, 0, 800, 600, 0, 1}\n",
+                               "Device restored\n",
+                               "resize rejected, backbuffer is (800, 600)\n",
+                           }));
+}
+
+TEST_F(log_test, a_refused_windowed_format_is_only_logged)
+{
+    d3d9::null::current().m_windowed_formats.clear();
+    dx9_device_factory& f = make_factory();
+    log_capture gfx("gfx");
+    f.select_windowed();
+    EXPECT_EQ(gfx.m_lines, (std::vector<std::string>{"D3DFMT_X8R8G8B8 not supported for windowed\n"}));
+}
+
+TEST(d3d_error_log, the_failure_goes_to_the_error_channel)
+{
+    log_capture error("error");
+    EXPECT_THROW(throw_d3d_error(d3d9::k_err_invalid_call, L"Failed to create render target"), std::runtime_error);
+    EXPECT_EQ(error.m_lines,
+              (std::vector<std::string>{"Failed to create render target (D3DERR_INVALIDCALL: Invalid call.)\n"}));
+}
+
+}  // namespace
+}  // namespace vask
