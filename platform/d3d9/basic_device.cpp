@@ -156,7 +156,7 @@ hresult basic_device::init_swap_chain(present_parameters& params)
     rebind_surface(m_back_buffer, nullptr);
     rebind_surface(m_auto_depth, nullptr);
 
-    basic_surface::spec colour;
+    basic_surface::setup colour;
     colour.m_desc = {p.m_back_buffer_format, resource_type::k_surface, k_usage_render_target, pool::k_default,
                      p.m_multi_sample_type, p.m_multi_sample_quality, p.m_back_buffer_width,
                      p.m_back_buffer_height};
@@ -165,7 +165,7 @@ hresult basic_device::init_swap_chain(present_parameters& params)
     m_back_buffer = new basic_surface(*this, colour);
     hresult hr = realize_surface(*m_back_buffer);
     if (succeeded(hr) && p.m_enable_auto_depth_stencil) {
-        basic_surface::spec depth;
+        basic_surface::setup depth;
         depth.m_desc = {p.m_auto_depth_stencil_format, resource_type::k_surface, k_usage_depth_stencil,
                         pool::k_default, p.m_multi_sample_type, p.m_multi_sample_quality, p.m_back_buffer_width,
                         p.m_back_buffer_height};
@@ -622,7 +622,7 @@ hresult basic_device::create_render_target(std::uint32_t width, std::uint32_t he
     if (!out || width == 0 || height == 0 || is_depth_format(f) || layout_of(f).m_bytes == 0 ||
         !supports_format(f, k_usage_render_target, resource_type::k_surface))
         return k_err_invalid_call;
-    basic_surface::spec s;
+    basic_surface::setup s;
     s.m_desc = {f, resource_type::k_surface, k_usage_render_target, pool::k_default, ms, quality, width, height};
     s.m_lockable = lockable;
     return finish_surface(new basic_surface(*this, s), out);
@@ -635,7 +635,7 @@ hresult basic_device::create_depth_stencil_surface(std::uint32_t width, std::uin
     if (!out || width == 0 || height == 0 || !is_depth_format(f) ||
         !supports_format(f, k_usage_depth_stencil, resource_type::k_surface))
         return k_err_invalid_call;
-    basic_surface::spec s;
+    basic_surface::setup s;
     s.m_desc = {f, resource_type::k_surface, k_usage_depth_stencil, pool::k_default, ms, quality, width, height};
     s.m_lockable = lockable_depth(f);
     return finish_surface(new basic_surface(*this, s), out);
@@ -647,7 +647,7 @@ hresult basic_device::create_offscreen_plain_surface(std::uint32_t width, std::u
     if (!out || width == 0 || height == 0 || p == pool::k_managed || is_depth_format(f) ||
         layout_of(f).m_bytes == 0)
         return k_err_invalid_call;
-    basic_surface::spec s;
+    basic_surface::setup s;
     s.m_desc = {f, resource_type::k_surface, 0, p, multisample_type::k_none, 0, width, height};
     s.m_lockable = true;
     return finish_surface(new basic_surface(*this, s), out);
@@ -681,7 +681,7 @@ hresult basic_device::set_render_target(std::uint32_t index, surface* target)
         (index == 0 && !target))
         return k_err_invalid_call;
     auto* s = dynamic_cast<basic_surface*>(target);
-    if (target && (!s || &s->device_of() != this || (s->desc().m_usage & k_usage_render_target) == 0))
+    if (target && (!s || &s->owner() != this || (s->desc().m_usage & k_usage_render_target) == 0))
         return k_err_invalid_call;
     rebind_surface(m_targets[index], s);
     if (index == 0)
@@ -705,7 +705,7 @@ hresult basic_device::get_render_target(std::uint32_t index, surface** out)
 hresult basic_device::set_depth_stencil_surface(surface* depth)
 {
     auto* s = dynamic_cast<basic_surface*>(depth);
-    if (depth && (!s || &s->device_of() != this || (s->desc().m_usage & k_usage_depth_stencil) == 0))
+    if (depth && (!s || &s->owner() != this || (s->desc().m_usage & k_usage_depth_stencil) == 0))
         return k_err_invalid_call;
     rebind_surface(m_depth, s);
     return k_ok;
@@ -728,7 +728,7 @@ hresult basic_device::get_render_target_data(surface* target, surface* dest)
 {
     auto* src = dynamic_cast<basic_surface*>(target);
     auto* dst = dynamic_cast<basic_surface*>(dest);
-    if (!src || !dst || &src->device_of() != this || &dst->device_of() != this ||
+    if (!src || !dst || &src->owner() != this || &dst->owner() != this ||
         (src->desc().m_usage & k_usage_render_target) == 0 || dst->desc().m_pool != pool::k_system_mem ||
         src->desc().m_width != dst->desc().m_width || src->desc().m_height != dst->desc().m_height ||
         src->desc().m_format != dst->desc().m_format || dst->is_locked())

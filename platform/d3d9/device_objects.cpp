@@ -55,19 +55,19 @@ void object_life::unbind()
         delete this;
 }
 
-basic_surface::basic_surface(basic_device& owner, const spec& s)
+basic_surface::basic_surface(basic_device& owner, const setup& s)
     : object_life(owner, s.m_implicit ? kind::k_implicit : kind::k_public)
 {
     init(s);
 }
 
-basic_surface::basic_surface(texture_core& container, const spec& s, cube_face face, std::uint32_t level)
+basic_surface::basic_surface(texture_core& container, const setup& s, cube_face face, std::uint32_t level)
     : object_life(container.owner(), kind::k_child), m_container(&container), m_face(face), m_level(level)
 {
     init(s);
 }
 
-void basic_surface::init(const spec& s)
+void basic_surface::init(const setup& s)
 {
     m_desc = s.m_desc;
     m_lockable = s.m_lockable;
@@ -81,11 +81,6 @@ basic_surface::~basic_surface()
 {
     if (!m_container)
         owner().release_backend(m_backend);
-}
-
-basic_device& basic_surface::device_of() const
-{
-    return owner();
 }
 
 std::uint32_t basic_surface::add_ref()
@@ -182,7 +177,7 @@ texture_core::texture_core(basic_device& owner, resource_type type, std::uint32_
     const bool lockable = !target && (p != pool::k_default || dynamic);
     for (std::uint32_t face = 0; face < face_count(); ++face) {
         for (std::uint32_t level = 0; level < levels; ++level) {
-            basic_surface::spec s;
+            basic_surface::setup s;
             s.m_desc.m_format = f;
             s.m_desc.m_type = resource_type::k_surface;
             s.m_desc.m_usage = usage;

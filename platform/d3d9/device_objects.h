@@ -59,15 +59,15 @@ class texture_core;
 // (or cube face level) of a texture, whose references are the texture's.
 class basic_surface final : public surface, public object_life {
 public:
-    struct spec {
+    struct setup {
         surface_desc m_desc;
         bool m_lockable = false;
         bool m_implicit = false;
     };
     // A standalone surface.
-    basic_surface(basic_device& owner, const spec& s);
+    basic_surface(basic_device& owner, const setup& s);
     // A level of a texture.
-    basic_surface(texture_core& container, const spec& s, cube_face face, std::uint32_t level);
+    basic_surface(texture_core& container, const setup& s, cube_face face, std::uint32_t level);
     ~basic_surface() override;
 
     std::uint32_t add_ref() override;
@@ -93,14 +93,13 @@ public:
     std::uint32_t rows() const { return m_rows; }
     std::vector<std::uint8_t>& memory() { return m_memory; }
     const std::vector<std::uint8_t>& memory() const { return m_memory; }
-    basic_device& device_of() const;
 
     backend_handle m_backend;
     // The graphics card holds newer contents than memory (the surface was drawn into).
     bool m_gpu_newer = false;
 
 private:
-    void init(const spec& s);
+    void init(const setup& s);
 
     texture_core* m_container = nullptr;
     cube_face m_face = cube_face::k_positive_x;
