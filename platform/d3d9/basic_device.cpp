@@ -68,6 +68,22 @@ void rebind_surface(basic_surface*& slot, basic_surface* value)
 
 }  // namespace
 
+bool valid_behaviour_flags(std::uint32_t flags)
+{
+    const std::uint32_t vp = flags & (k_create_software_vertex_processing | k_create_hardware_vertex_processing |
+                                      k_create_mixed_vertex_processing);
+    if (vp != k_create_software_vertex_processing && vp != k_create_hardware_vertex_processing &&
+        vp != k_create_mixed_vertex_processing)
+        return false;
+    return (flags & k_create_pure_device) == 0 || vp == k_create_hardware_vertex_processing;
+}
+
+bool is_alpha_twin(format display, format back)
+{
+    return (display == format::k_x8r8g8b8 && back == format::k_a8r8g8b8) ||
+           (display == format::k_x1r5g5b5 && back == format::k_a1r5g5b5);
+}
+
 basic_device::basic_device(direct3d& owner, const creation_parameters& creation, const caps& device_caps)
     : m_direct3d(&owner), m_creation(creation), m_caps(device_caps),
       m_vs_constants(k_shader_constant_count * 4, 0.0f), m_ps_constants(k_shader_constant_count * 4, 0.0f)

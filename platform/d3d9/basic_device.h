@@ -18,6 +18,12 @@ namespace d3d9 {
 // D3DPRESENTFLAG_LOCKABLE_BACKBUFFER.
 constexpr std::uint32_t k_present_flag_lockable_back_buffer = 0x1;
 
+// Exactly one kind of vertex processing, and a pure device only with hardware.
+bool valid_behaviour_flags(std::uint32_t flags);
+// A back-buffer format a display format accepts besides itself: its alpha twin
+// (A8R8G8B8 on X8R8G8B8, A1R5G5B5 on X1R5G5B5).
+bool is_alpha_twin(format display, format back);
+
 struct creation_parameters {
     std::uint32_t m_adapter = 0;
     device_type m_device_type = device_type::k_hal;

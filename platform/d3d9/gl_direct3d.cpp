@@ -35,12 +35,6 @@ display_mode from_sdl(const SDL_DisplayMode& m)
             static_cast<std::uint32_t>(m.refresh_rate > 0 ? m.refresh_rate : 60), from_sdl(m.format)};
 }
 
-bool alpha_twin(format display, format back)
-{
-    return (display == format::k_x8r8g8b8 && back == format::k_a8r8g8b8) ||
-           (display == format::k_x1r5g5b5 && back == format::k_a1r5g5b5);
-}
-
 caps device_caps(std::uint32_t adapter, device_type type)
 {
     caps c;
@@ -125,7 +119,7 @@ public:
             return k_err_invalid_call;
         const bool display_ok =
             windowed ? display_format == desktop.m_format : get_adapter_mode_count(adapter, display_format) > 0;
-        const bool back_ok = back_format == display_format || alpha_twin(display_format, back_format) ||
+        const bool back_ok = back_format == display_format || is_alpha_twin(display_format, back_format) ||
                              (windowed && back_format == format::k_unknown);
         return display_ok && back_ok ? k_ok : k_err_not_available;
     }
@@ -167,7 +161,7 @@ public:
     hresult create_device(std::uint32_t adapter, device_type type, window_handle focus_window,
                           std::uint32_t behaviour_flags, present_parameters& params, device** out) override
     {
-        if (!out || type != device_type::k_hal || adapter >= get_adapter_count() || !valid_behaviour(behaviour_flags))
+        if (!out || type != device_type::k_hal || adapter >= get_adapter_count() || !valid_behaviour_flags(behaviour_flags))
             return k_err_invalid_call;
         *out = nullptr;
         const window_handle handle = params.m_device_window ? params.m_device_window : focus_window;
@@ -211,16 +205,6 @@ public:
 private:
     gl_direct3d() = default;
     ~gl_direct3d() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
-
-    static bool valid_behaviour(std::uint32_t flags)
-    {
-        const std::uint32_t vp = flags & (k_create_software_vertex_processing | k_create_hardware_vertex_processing |
-                                          k_create_mixed_vertex_processing);
-        if (vp != k_create_software_vertex_processing && vp != k_create_hardware_vertex_processing &&
-            vp != k_create_mixed_vertex_processing)
-            return false;
-        return (flags & k_create_pure_device) == 0 || vp == k_create_hardware_vertex_processing;
-    }
 
     // The display's modes of one format, without duplicates; the desktop mode when
     // the display lists none (virtual displays).

@@ -12,12 +12,6 @@ namespace d3d9::null {
 
 namespace {
 
-bool alpha_twin(format display, format back)
-{
-    return (display == format::k_x8r8g8b8 && back == format::k_a8r8g8b8) ||
-           (display == format::k_x1r5g5b5 && back == format::k_a1r5g5b5);
-}
-
 void fill_rects(basic_surface& target, const std::vector<rect>& rects, color c)
 {
     const format f = target.desc().m_format;
@@ -218,7 +212,7 @@ public:
         const auto& formats = windowed ? current().m_windowed_formats : current().m_fullscreen_formats;
         if (!formats.contains(display_format))
             return k_err_not_available;
-        if (back_format != display_format && !alpha_twin(display_format, back_format) &&
+        if (back_format != display_format && !is_alpha_twin(display_format, back_format) &&
             !(windowed && back_format == format::k_unknown))
             return k_err_not_available;
         return k_ok;
@@ -267,7 +261,7 @@ public:
     {
         const adapter_setup* a = find(adapter);
         const window_handle window = params.m_device_window ? params.m_device_window : focus_window;
-        if (!out || !a || !known_type(type) || !valid_behaviour(behaviour_flags) || !win32::is_window(window))
+        if (!out || !a || !known_type(type) || !valid_behaviour_flags(behaviour_flags) || !win32::is_window(window))
             return k_err_invalid_call;
         *out = nullptr;
         if (failed(current().m_create_device_result))
@@ -295,16 +289,6 @@ private:
     }
 
     static bool known_type(device_type type) { return type == device_type::k_hal || type == device_type::k_ref; }
-
-    static bool valid_behaviour(std::uint32_t flags)
-    {
-        const std::uint32_t vp = flags & (k_create_software_vertex_processing | k_create_hardware_vertex_processing |
-                                          k_create_mixed_vertex_processing);
-        if (vp != k_create_software_vertex_processing && vp != k_create_hardware_vertex_processing &&
-            vp != k_create_mixed_vertex_processing)
-            return false;
-        return (flags & k_create_pure_device) == 0 || vp == k_create_hardware_vertex_processing;
-    }
 
     std::uint32_t m_refs = 1;
 };
