@@ -97,19 +97,6 @@ basic_device::~basic_device()
     m_direct3d->release();
 }
 
-std::uint32_t basic_device::add_ref()
-{
-    return ++m_refs;
-}
-
-std::uint32_t basic_device::release()
-{
-    const std::uint32_t left = --m_refs;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 void basic_device::release_everything()
 {
     unbind_state();

@@ -12,6 +12,7 @@
 
 #include "platform/d3d9/device_objects.h"
 #include "platform/d3d9/interfaces.h"
+#include "platform/d3d9/ref_counted.h"
 
 namespace d3d9 {
 
@@ -58,12 +59,9 @@ struct stream_binding {
     std::uint32_t m_stride = 0;
 };
 
-class basic_device : public device {
+class basic_device : public ref_counted<device> {
 public:
     basic_device(direct3d& owner, const creation_parameters& creation, const caps& device_caps);
-
-    std::uint32_t add_ref() override;
-    std::uint32_t release() override;
 
     hresult test_cooperative_level() override;
     hresult reset(present_parameters& params) override;
@@ -207,7 +205,6 @@ private:
     hresult finish_surface(basic_surface* s, surface** out);
 
     direct3d* m_direct3d;
-    std::uint32_t m_refs = 1;
     creation_parameters m_creation;
     caps m_caps;
     present_parameters m_params;

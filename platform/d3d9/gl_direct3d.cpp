@@ -8,6 +8,7 @@
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3d9/gl_formats.h"
+#include "platform/d3d9/ref_counted.h"
 #include "platform/win32/sdl_window.h"
 
 namespace d3d9::gl {
@@ -60,17 +61,8 @@ caps device_caps(std::uint32_t adapter, device_type type)
     return c;
 }
 
-class gl_direct3d final : public direct3d {
+class gl_direct3d final : public ref_counted<direct3d> {
 public:
-    std::uint32_t add_ref() override { return ++m_refs; }
-    std::uint32_t release() override
-    {
-        const std::uint32_t left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     std::uint32_t get_adapter_count() override
     {
         return static_cast<std::uint32_t>(std::max(SDL_GetNumVideoDisplays(), 0));
@@ -227,8 +219,6 @@ private:
             out.push_back(desktop);
         return out;
     }
-
-    std::uint32_t m_refs = 1;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/basic_device.h"
 #include "platform/d3d9/format_info.h"
+#include "platform/d3d9/ref_counted.h"
 #include "platform/win32/window.h"
 
 namespace d3d9::null {
@@ -148,17 +149,8 @@ protected:
     }
 };
 
-class null_direct3d final : public direct3d {
+class null_direct3d final : public ref_counted<direct3d> {
 public:
-    std::uint32_t add_ref() override { return ++m_refs; }
-    std::uint32_t release() override
-    {
-        const std::uint32_t left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
     std::uint32_t get_adapter_count() override { return static_cast<std::uint32_t>(current().m_adapters.size()); }
 
     hresult get_adapter_identifier(std::uint32_t adapter, std::uint32_t, adapter_identifier& out) override
@@ -289,8 +281,6 @@ private:
     }
 
     static bool known_type(device_type type) { return type == device_type::k_hal || type == device_type::k_ref; }
-
-    std::uint32_t m_refs = 1;
 };
 
 }  // namespace
