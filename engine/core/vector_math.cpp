@@ -2,114 +2,69 @@
 
 #include "engine/core/compat.h"
 
-#include <cmath>
-
 namespace vask {
-
-float length2(vec2 v)
-{
-    return std::sqrt(length_squared2(v));
-}
 
 float random_float(float max)
 {
     return static_cast<float>(crt_rand()) * max / static_cast<float>(crt_rand_max);
 }
 
-vec2 reflect2(vec2 v, vec2 n)
+d3dx::vector2 reflect2(const d3dx::vector2& v, const d3dx::vector2& n)
 {
-    return v - n * (2.0f * dot2(v, n));
+    return v - n * (2.0f * d3dx::vec2_dot(v, n));
 }
 
-vec2 normalize2(vec2 v)
+d3dx::vector2 normalize2(const d3dx::vector2& v)
 {
-    const float length = length2(v);
-    if (length == 0.0f)
-        return v;
-    return v / length;
+    return d3dx::vec2_normalize(v);
 }
 
-vec3 lerp3(vec3 a, vec3 b, float t)
+d3dx::vector3 lerp3(const d3dx::vector3& a, const d3dx::vector3& b, float t)
 {
+    // Not d3dx::vec3_lerp: a + (b - a) t rounds differently and misses b at t = 1.
     return a * (1.0f - t) + b * t;
 }
 
-vec3 cross3(vec3 a, vec3 b)
+d3dx::vector3 cross3(const d3dx::vector3& a, const d3dx::vector3& b)
 {
-    return {a.m_y * b.m_z - a.m_z * b.m_y, a.m_z * b.m_x - a.m_x * b.m_z, a.m_x * b.m_y - a.m_y * b.m_x};
+    return d3dx::vec3_cross(a, b);
 }
 
-quaternion quaternion_multiply(quaternion a, quaternion b)
+d3dx::vector3 rotate_by_quaternion(const d3dx::quaternion& q, const d3dx::vector3& v)
 {
-    // Hamilton product b a.
-    return {
-        b.m_w * a.m_x + b.m_x * a.m_w + b.m_y * a.m_z - b.m_z * a.m_y,
-        b.m_w * a.m_y - b.m_x * a.m_z + b.m_y * a.m_w + b.m_z * a.m_x,
-        b.m_w * a.m_z + b.m_x * a.m_y - b.m_y * a.m_x + b.m_z * a.m_w,
-        b.m_w * a.m_w - b.m_x * a.m_x - b.m_y * a.m_y - b.m_z * a.m_z,
-    };
+    const d3dx::quaternion t = d3dx::quaternion_multiply(q, {v.x, v.y, v.z, 0.0f});
+    const d3dx::quaternion r = d3dx::quaternion_multiply(t, d3dx::quaternion_conjugate(q));
+    return {r.x, r.y, r.z};
 }
 
-quaternion quaternion_conjugate(quaternion q)
+void matrix_identity(d3dx::matrix& m)
 {
-    return {-q.m_x, -q.m_y, -q.m_z, q.m_w};
+    m = d3dx::matrix_identity();
 }
 
-vec3 rotate_by_quaternion(quaternion q, vec3 v)
+d3dx::matrix matrix_translation(const d3dx::vector3& v)
 {
-    const quaternion p{v.m_x, v.m_y, v.m_z, 0.0f};
-    const quaternion r = quaternion_multiply(quaternion_multiply(q, p), quaternion_conjugate(q));
-    return {r.m_x, r.m_y, r.m_z};
+    return d3dx::matrix_translation(v.x, v.y, v.z);
 }
 
-void matrix_identity(matrix4& m)
+d3dx::matrix matrix_translation_xyz(float x, float y, float z)
 {
-    m = matrix4{};
-    for (int i = 0; i < 4; ++i)
-        m.m_m[i][i] = 1.0f;
+    return d3dx::matrix_translation(x, y, z);
 }
 
-matrix4 matrix_translation_xyz(float x, float y, float z)
+d3dx::matrix matrix_scaling(const d3dx::vector3& v)
 {
-    matrix4 m;
-    matrix_identity(m);
-    m.m_m[3][0] = x;
-    m.m_m[3][1] = y;
-    m.m_m[3][2] = z;
-    return m;
+    return d3dx::matrix_scaling(v.x, v.y, v.z);
 }
 
-matrix4 matrix_translation(vec3 v)
+d3dx::matrix matrix_scaling_xyz(float x, float y, float z)
 {
-    return matrix_translation_xyz(v.m_x, v.m_y, v.m_z);
+    return d3dx::matrix_scaling(x, y, z);
 }
 
-matrix4 matrix_scaling_xyz(float x, float y, float z)
+d3dx::matrix matrix_from_axes(const d3dx::vector3& a, const d3dx::vector3& b, const d3dx::vector3& c)
 {
-    matrix4 m;
-    m.m_m[0][0] = x;
-    m.m_m[1][1] = y;
-    m.m_m[2][2] = z;
-    m.m_m[3][3] = 1.0f;
-    return m;
-}
-
-matrix4 matrix_scaling(vec3 v)
-{
-    return matrix_scaling_xyz(v.m_x, v.m_y, v.m_z);
-}
-
-matrix4 matrix_from_axes(vec3 a, vec3 b, vec3 c)
-{
-    matrix4 m;
-    const vec3 rows[3] = {c, b, a};
-    for (int i = 0; i < 3; ++i) {
-        m.m_m[i][0] = rows[i].m_x;
-        m.m_m[i][1] = rows[i].m_y;
-        m.m_m[i][2] = rows[i].m_z;
-    }
-    m.m_m[3][3] = 1.0f;
-    return m;
+    return {c.x, c.y, c.z, 0, b.x, b.y, b.z, 0, a.x, a.y, a.z, 0, 0, 0, 0, 1};
 }
 
 }  // namespace vask

@@ -1,5 +1,7 @@
 #include "engine/render/camera.h"
 
+#include "engine/core/vector_math.h"
+
 #include <cmath>
 
 namespace vask {
@@ -19,26 +21,15 @@ void camera_matrices::set_projection(const d3dx::matrix& projection)
     m_view_projection = d3dx::matrix_multiply(m_view, m_projection);
 }
 
-d3dx::vector3 rotate(const d3dx::vector3& v, const d3dx::quaternion& q)
-{
-    const d3dx::quaternion t = d3dx::quaternion_multiply(q, {v.x, v.y, v.z, 0});
-    const d3dx::quaternion r = d3dx::quaternion_multiply(t, d3dx::quaternion_conjugate(q));
-    return {r.x, r.y, r.z};
-}
-
-d3dx::matrix matrix_from_axes(const d3dx::vector3& x, const d3dx::vector3& y, const d3dx::vector3& z)
-{
-    return {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, 0, 0, 0, 1};
-}
-
 camera::camera(float z_near, float z_far) : m_near(z_near), m_far(z_far) {}
 
 camera_matrices camera::get_matrices() const
 {
-    const d3dx::vector3 x = rotate({1, 0, 0}, m_orientation);
-    const d3dx::vector3 y = rotate({0, 1, 0}, m_orientation);
-    const d3dx::vector3 z = rotate({0, 0, 1}, m_orientation);
-    const d3dx::matrix r = matrix_from_axes(x, y, z);
+    const d3dx::vector3 x = rotate_by_quaternion(m_orientation, {1, 0, 0});
+    const d3dx::vector3 y = rotate_by_quaternion(m_orientation, {0, 1, 0});
+    const d3dx::vector3 z = rotate_by_quaternion(m_orientation, {0, 0, 1});
+    // The rows X, Y, Z: matrix_from_axes puts its last argument first.
+    const d3dx::matrix r = matrix_from_axes(z, y, x);
     const d3dx::matrix to_world = r * d3dx::matrix_translation(m_position.x, m_position.y, m_position.z);
     const d3dx::matrix view =
         d3dx::matrix_translation(-m_position.x, -m_position.y, -m_position.z) * d3dx::matrix_transpose(r);

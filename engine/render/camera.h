@@ -17,13 +17,6 @@ struct camera_matrices {
     void set_projection(const d3dx::matrix& projection);
 };
 
-// v turned by q: the vector part of q x (v, 0) x conjugate (q), with the products
-// of d3dx::quaternion_multiply taken in that argument order.
-d3dx::vector3 rotate(const d3dx::vector3& v, const d3dx::quaternion& q);
-
-// The matrix whose rows are x, y, z (w 0) and (0, 0, 0, 1).
-d3dx::matrix matrix_from_axes(const d3dx::vector3& x, const d3dx::vector3& y, const d3dx::vector3& z);
-
 // A free camera: a position and an orientation.
 class camera {
 public:

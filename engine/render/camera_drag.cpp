@@ -1,6 +1,7 @@
 #include "engine/render/camera_drag.h"
 
 #include "engine/core/log_channels.h"
+#include "engine/core/vector_math.h"
 
 namespace vask {
 
@@ -29,16 +30,16 @@ void camera_drag_controller::update_drag(float x, float y)
     const d3dx::quaternion& orientation = m_start->orientation();
     switch (m_mode) {
     case k_pan:
-        m_camera->set_position(position + rotate({-dx, dy, 0}, orientation));
+        m_camera->set_position(position + rotate_by_quaternion(orientation, {-dx, dy, 0}));
         break;
     case k_dolly:
-        m_camera->set_position(position + rotate({0, 0, dx + dy}, orientation));
+        m_camera->set_position(position + rotate_by_quaternion(orientation, {0, 0, dx + dy}));
         break;
     case k_turn: {
         // Yaw about the world's vertical, then pitch about the camera's right
         // axis as the yaw leaves it; the camera turns where it stands.
         const d3dx::quaternion yaw = d3dx::quaternion_rotation_axis({0, 1, 0}, dx);
-        const d3dx::vector3 pitch_axis = rotate(rotate({1, 0, 0}, orientation), yaw);
+        const d3dx::vector3 pitch_axis = rotate_by_quaternion(yaw, rotate_by_quaternion(orientation, {1, 0, 0}));
         const d3dx::quaternion pitch = d3dx::quaternion_rotation_axis(pitch_axis, dy);
         const d3dx::quaternion turn = d3dx::quaternion_multiply(pitch, yaw);
         m_camera->set_orientation(d3dx::quaternion_multiply(turn, orientation));

@@ -21,11 +21,11 @@ constexpr std::uint32_t k_outline_bytes = 3 * k_prefix_bytes + 4;
 constexpr std::uint32_t k_point_bytes = 2 * 4;
 constexpr std::uint32_t k_object_bytes = k_prefix_bytes + 4 + k_placement_bytes + 4 * k_wstring_bytes;
 
-void load_vec3(tessarin::in_archive& ar, vec3& v)
+void load_vec3(tessarin::in_archive& ar, d3dx::vector3& v)
 {
-    tessarin::load_f32(ar, v.m_x);
-    tessarin::load_f32(ar, v.m_y);
-    tessarin::load_f32(ar, v.m_z);
+    tessarin::load_f32(ar, v.x);
+    tessarin::load_f32(ar, v.y);
+    tessarin::load_f32(ar, v.z);
 }
 
 void load_wide_object(tessarin::in_archive& ar, std::wstring& s)
@@ -37,10 +37,10 @@ void load_wide_object(tessarin::in_archive& ar, std::wstring& s)
 void load_placement(tessarin::in_archive& ar, placement& p)
 {
     tessarin::load_object_prefix(ar, 0);
-    tessarin::load_f32(ar, p.m_rotation.m_x);
-    tessarin::load_f32(ar, p.m_rotation.m_y);
-    tessarin::load_f32(ar, p.m_rotation.m_z);
-    tessarin::load_f32(ar, p.m_rotation.m_w);
+    tessarin::load_f32(ar, p.m_rotation.x);
+    tessarin::load_f32(ar, p.m_rotation.y);
+    tessarin::load_f32(ar, p.m_rotation.z);
+    tessarin::load_f32(ar, p.m_rotation.w);
     load_vec3(ar, p.m_translation);
     load_vec3(ar, p.m_scale);
 }
@@ -76,9 +76,9 @@ void load_outline(tessarin::in_archive& ar, wall_outline& o)
     const std::uint32_t count = load_list_count(ar, k_point_bytes);
     o.m_points.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
-        vec2 p;
-        tessarin::load_f32(ar, p.m_x);
-        tessarin::load_f32(ar, p.m_y);
+        d3dx::vector2 p;
+        tessarin::load_f32(ar, p.x);
+        tessarin::load_f32(ar, p.y);
         o.m_points.push_back(p);
     }
 }

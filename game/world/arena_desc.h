@@ -4,7 +4,7 @@
 // level objects, from which the scene builder makes an arena.
 
 #include "engine/core/archive.h"
-#include "game/world/vector_records.h"
+#include "platform/d3dx/maths.h"
 
 #include <cstdint>
 #include <string>
@@ -12,16 +12,16 @@
 
 // Its world matrix is rotation x scaling x translation (row vectors, rotation first).
 struct placement {
-    quat m_rotation;
-    vec3 m_translation;
-    vec3 m_scale{1.0f, 1.0f, 1.0f};
+    d3dx::quaternion m_rotation;
+    d3dx::vector3 m_translation;
+    d3dx::vector3 m_scale{1.0f, 1.0f, 1.0f};
     bool operator==(const placement&) const = default;
 };
 
 // A model's box in model space.
 struct bounds_desc {
-    vec3 m_min;
-    vec3 m_max;
+    d3dx::vector3 m_min;
+    d3dx::vector3 m_max;
     bool operator==(const bounds_desc&) const = default;
 };
 
@@ -38,7 +38,7 @@ struct brick_desc {
 
 // A closed polygon: the last point joins the first.
 struct wall_outline {
-    std::vector<vec2> m_points;
+    std::vector<d3dx::vector2> m_points;
     bool operator==(const wall_outline&) const = default;
 };
 

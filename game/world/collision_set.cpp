@@ -21,14 +21,14 @@ bounds box_bounds(const vask::oriented_box& box)
     bounds b{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
              std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
     for (int i = 0; i < 4; ++i) {
-        const vask::vec2 p = box.corner_offset(i);
-        b.m_min_x = std::min(b.m_min_x, p.m_x);
-        b.m_min_y = std::min(b.m_min_y, p.m_y);
-        b.m_max_x = std::max(b.m_max_x, p.m_x);
-        b.m_max_y = std::max(b.m_max_y, p.m_y);
+        const d3dx::vector2 p = box.corner_offset(i);
+        b.m_min_x = std::min(b.m_min_x, p.x);
+        b.m_min_y = std::min(b.m_min_y, p.y);
+        b.m_max_x = std::max(b.m_max_x, p.x);
+        b.m_max_y = std::max(b.m_max_y, p.y);
     }
-    return {b.m_min_x + box.m_centre.m_x, b.m_min_y + box.m_centre.m_y, b.m_max_x + box.m_centre.m_x,
-            b.m_max_y + box.m_centre.m_y};
+    return {b.m_min_x + box.m_centre.x, b.m_min_y + box.m_centre.y, b.m_max_x + box.m_centre.x,
+            b.m_max_y + box.m_centre.y};
 }
 
 void set_bounds(collision_shape& shape, const bounds& b)
@@ -47,7 +47,7 @@ bool bounds_overlap(const collision_shape& shape, const bounds& b)
 }
 
 // Contact of the moving circle with one shape.
-bool test_shape(const collision_shape& shape, const vask::circle& c, vask::vec2 direction, float speed, float limit,
+bool test_shape(const collision_shape& shape, const vask::circle& c, d3dx::vector2 direction, float speed, float limit,
                 vask::sweep_result& result)
 {
     if (shape.m_circle) {
@@ -111,11 +111,11 @@ int collision_set::add_wall(const vask::oriented_box& box, const void* tag)
     return append(shape);
 }
 
-bool collision_set::sweep(const vask::circle& c, vask::vec2 direction, float speed, float limit, sweep_mode mode)
+bool collision_set::sweep(const vask::circle& c, d3dx::vector2 direction, float speed, float limit, sweep_mode mode)
 {
     const bounds from = circle_bounds(c);
-    const vask::vec2 end = c.centre() + direction * (speed * limit);
-    const bounds to = circle_bounds({end.m_x, end.m_y, c.m_radius});
+    const d3dx::vector2 end = c.centre() + direction * (speed * limit);
+    const bounds to = circle_bounds({end.x, end.y, c.m_radius});
     const bounds swept{std::min(from.m_min_x, to.m_min_x), std::min(from.m_min_y, to.m_min_y),
                        std::max(from.m_max_x, to.m_max_x), std::max(from.m_max_y, to.m_max_y)};
 
@@ -149,7 +149,7 @@ bool collision_set::sweep(const vask::circle& c, vask::vec2 direction, float spe
     return true;
 }
 
-bool sweep_walls(const std::vector<vask::oriented_box>& walls, const vask::circle& c, vask::vec2 direction,
+bool sweep_walls(const std::vector<vask::oriented_box>& walls, const vask::circle& c, d3dx::vector2 direction,
                  float speed, float limit, vask::sweep_result& best)
 {
     bool replaced = false;

@@ -57,7 +57,7 @@ public:
     // Finds the nearest contact of the circle moving with speed x direction within
     // limit; k_collect also lists every shape that was the nearest so far, in shape
     // order. The contact is kept until the next sweep that finds one.
-    bool sweep(const vask::circle& c, vask::vec2 direction, float speed, float limit, sweep_mode mode);
+    bool sweep(const vask::circle& c, d3dx::vector2 direction, float speed, float limit, sweep_mode mode);
 
     void switch_off(int index) { m_shapes[static_cast<std::size_t>(index)].m_kind = shape_kind::k_off; }
     // Shapes over this box or circle are skipped by sweeps; null skips nothing.
@@ -67,8 +67,8 @@ public:
     const collision_shape& best() const { return m_best; }
     const std::vector<collision_shape*>& contacts() const { return m_contacts; }
     float contact_time() const { return m_t; }
-    vask::vec2 contact_normal() const { return m_normal; }
-    vask::vec2 motion() const { return m_motion; }
+    d3dx::vector2 contact_normal() const { return m_normal; }
+    d3dx::vector2 motion() const { return m_motion; }
     const std::vector<collision_shape>& shapes() const { return m_shapes; }
     const collision_shape& shape(int index) const { return m_shapes[static_cast<std::size_t>(index)]; }
 
@@ -78,8 +78,8 @@ private:
     collision_shape m_best;
     std::vector<collision_shape*> m_contacts;
     float m_t = 0.0f;
-    vask::vec2 m_normal;
-    vask::vec2 m_motion;
+    d3dx::vector2 m_normal;
+    d3dx::vector2 m_motion;
     const vask::oriented_box* m_ignored_box = nullptr;
     const vask::circle* m_ignored_circle = nullptr;
     std::vector<collision_shape> m_shapes;
@@ -87,5 +87,5 @@ private:
 
 // Carriers bounce off the walls without a collision set: the first wall contact that
 // is earlier than best's preset time replaces best.
-bool sweep_walls(const std::vector<vask::oriented_box>& walls, const vask::circle& c, vask::vec2 direction,
+bool sweep_walls(const std::vector<vask::oriented_box>& walls, const vask::circle& c, d3dx::vector2 direction,
                  float speed, float limit, vask::sweep_result& best);

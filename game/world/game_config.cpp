@@ -8,25 +8,25 @@ namespace {
 
 const std::wstring k_empty_text;
 
-void read_vec2(vask::props::reader& r, std::wstring_view key, vask::vec2& out, vask::vec2 def)
+void read_vec2(vask::props::reader& r, std::wstring_view key, d3dx::vector2& out, d3dx::vector2 def)
 {
     std::array<float, 2> v{};
-    r.read_vec2(key, v, {def.m_x, def.m_y});
+    r.read_vec2(key, v, {def.x, def.y});
     out = {v[0], v[1]};
 }
 
-void read_vec3(vask::props::reader& r, std::wstring_view key, vask::vec3& out, vask::vec3 def)
+void read_vec3(vask::props::reader& r, std::wstring_view key, d3dx::vector3& out, d3dx::vector3 def)
 {
     std::array<float, 3> v{};
-    r.read_vec3(key, v, {def.m_x, def.m_y, def.m_z});
+    r.read_vec3(key, v, {def.x, def.y, def.z});
     out = {v[0], v[1], v[2]};
 }
 
-void read_quaternion(vask::props::reader& r, std::wstring_view key, vask::quaternion& out)
+void read_quaternion(vask::props::reader& r, std::wstring_view key, d3dx::quaternion& out)
 {
-    const vask::quaternion def;
+    const d3dx::quaternion def;
     std::array<float, 4> v{};
-    r.read_vec4(key, v, {def.m_x, def.m_y, def.m_z, def.m_w});
+    r.read_vec4(key, v, {def.x, def.y, def.z, def.w});
     out = {v[0], v[1], v[2], v[3]};
 }
 

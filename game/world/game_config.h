@@ -5,7 +5,7 @@
 // section per weapon). Missing or mistyped sections and keys take their defaults.
 
 #include "engine/core/props_reader.h"
-#include "engine/core/vector_math.h"
+#include "platform/d3dx/maths.h"
 
 #include <array>
 #include <memory>
@@ -15,8 +15,8 @@
 
 struct bonus_carrier_config {
     std::wstring m_effect;
-    vask::vec3 m_effect_offset;
-    vask::quaternion m_effect_orient;
+    d3dx::vector3 m_effect_offset;
+    d3dx::quaternion m_effect_orient;
     std::wstring m_skin_mesh;
     std::wstring m_texture;
     std::wstring m_attach_mesh;
@@ -47,9 +47,9 @@ struct projectile_config {
     int m_strength = 1;  // bricks one shot can destroy
     int m_ammo = 1;
     int m_autofire_interval = 0;  // milliseconds
-    vask::vec2 m_size{1.0f, 10.0f};
-    vask::vec3 m_effect_offset;
-    vask::quaternion m_effect_orient;
+    d3dx::vector2 m_size{1.0f, 10.0f};
+    d3dx::vector3 m_effect_offset;
+    d3dx::quaternion m_effect_orient;
     std::wstring m_mesh;
     std::wstring m_texture;
     std::wstring m_shoot_sound;

@@ -22,8 +22,10 @@ bool operator==(const matrix& a, const matrix& b)
 
 vector2 operator+(const vector2& a, const vector2& b) { return {a.x + b.x, a.y + b.y}; }
 vector2 operator-(const vector2& a, const vector2& b) { return {a.x - b.x, a.y - b.y}; }
+vector2 operator-(const vector2& v) { return {-v.x, -v.y}; }
 vector2 operator*(const vector2& v, float s) { return {v.x * s, v.y * s}; }
 vector2 operator*(float s, const vector2& v) { return v * s; }
+vector2 operator/(const vector2& v, float s) { return {v.x / s, v.y / s}; }
 vector3 operator+(const vector3& a, const vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 vector3 operator-(const vector3& a, const vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 vector3 operator-(const vector3& v) { return {-v.x, -v.y, -v.z}; }

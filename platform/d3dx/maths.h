@@ -59,8 +59,10 @@ bool operator==(const matrix& a, const matrix& b);
 
 vector2 operator+(const vector2& a, const vector2& b);
 vector2 operator-(const vector2& a, const vector2& b);
+vector2 operator-(const vector2& v);
 vector2 operator*(const vector2& v, float s);
 vector2 operator*(float s, const vector2& v);
+vector2 operator/(const vector2& v, float s);
 vector3 operator+(const vector3& a, const vector3& b);
 vector3 operator-(const vector3& a, const vector3& b);
 vector3 operator-(const vector3& v);

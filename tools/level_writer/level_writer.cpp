@@ -8,11 +8,11 @@
 
 namespace {
 
-void save_vec3(tessarin::out_archive& ar, const vec3& v)
+void save_vec3(tessarin::out_archive& ar, const d3dx::vector3& v)
 {
-    tessarin::save_f32(ar, v.m_x);
-    tessarin::save_f32(ar, v.m_y);
-    tessarin::save_f32(ar, v.m_z);
+    tessarin::save_f32(ar, v.x);
+    tessarin::save_f32(ar, v.y);
+    tessarin::save_f32(ar, v.z);
 }
 
 void save_wide_object(tessarin::out_archive& ar, const std::wstring& s)
@@ -24,10 +24,10 @@ void save_wide_object(tessarin::out_archive& ar, const std::wstring& s)
 void save_placement(tessarin::out_archive& ar, const placement& p)
 {
     tessarin::save_object_prefix(ar, 0);
-    tessarin::save_f32(ar, p.m_rotation.m_x);
-    tessarin::save_f32(ar, p.m_rotation.m_y);
-    tessarin::save_f32(ar, p.m_rotation.m_z);
-    tessarin::save_f32(ar, p.m_rotation.m_w);
+    tessarin::save_f32(ar, p.m_rotation.x);
+    tessarin::save_f32(ar, p.m_rotation.y);
+    tessarin::save_f32(ar, p.m_rotation.z);
+    tessarin::save_f32(ar, p.m_rotation.w);
     save_vec3(ar, p.m_translation);
     save_vec3(ar, p.m_scale);
 }
@@ -67,8 +67,8 @@ void save_arena_desc(tessarin::oarchive& archive, const arena_desc& desc)
         tessarin::save_object_prefix(ar, 0);
         save_list_count(ar, o.m_points.size());
         for (const auto& p : o.m_points) {
-            tessarin::save_f32(ar, p.m_x);
-            tessarin::save_f32(ar, p.m_y);
+            tessarin::save_f32(ar, p.x);
+            tessarin::save_f32(ar, p.y);
         }
     }
 

@@ -6,7 +6,7 @@
 
 using vask::circle;
 using vask::oriented_box;
-using vask::vec2;
+using d3dx::vector2;
 
 namespace {
 
@@ -23,10 +23,10 @@ oriented_box diamond(float x, float y, float half = 1.0f)
     return {{x, y}, {k_s, k_s}, {-k_s, k_s}, {half, half}};
 }
 
-void expect_vec2(vec2 actual, vec2 expected, float tolerance = 1e-5f)
+void expect_vec2(const vector2& actual, const vector2& expected, float tolerance = 1e-5f)
 {
-    EXPECT_NEAR(actual.m_x, expected.m_x, tolerance);
-    EXPECT_NEAR(actual.m_y, expected.m_y, tolerance);
+    EXPECT_NEAR(actual.x, expected.x, tolerance);
+    EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
 
 }  // namespace
@@ -34,12 +34,12 @@ void expect_vec2(vec2 actual, vec2 expected, float tolerance = 1e-5f)
 TEST(oriented_box, corner_offsets_go_round_from_minus_minus)
 {
     const oriented_box box = oriented_box::axis_aligned({5, 5}, {2, 1});
-    const vec2 expected[4] = {{-2, -1}, {-2, 1}, {2, 1}, {2, -1}};
+    const vector2 expected[4] = {{-2, -1}, {-2, 1}, {2, 1}, {2, -1}};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(box.corner_offset(i), expected[i]) << i;
 
     const oriented_box turned({0, 0}, {0, 1}, {-1, 0}, {2, 1});
-    EXPECT_EQ(turned.corner_offset(0), (vec2{1, -2}));
+    EXPECT_EQ(turned.corner_offset(0), (vector2{1, -2}));
 }
 
 TEST(boxes_overlap, separating_axes)
@@ -88,14 +88,14 @@ TEST(sweep_circle_box, reports_the_entry_time_and_normal)
     vask::sweep_result result{1.0f, {}, {}};
     ASSERT_TRUE(vask::sweep_circle_box(result, square(10, 0), {3, 0, 1}, {1, 0}, 10, 1));
     EXPECT_FLOAT_EQ(result.m_t, 0.5f);
-    EXPECT_EQ(result.m_normal, (vec2{-1, 0}));
-    EXPECT_EQ(result.m_motion, (vec2{10, 0}));
+    EXPECT_EQ(result.m_normal, (vector2{-1, 0}));
+    EXPECT_EQ(result.m_motion, (vector2{10, 0}));
 
     // The same from above, moving down: the normal points up to the circle.
     ASSERT_TRUE(vask::sweep_circle_box(result, square(0, 0), {0, 8, 1}, {0, -1}, 12, 1));
     EXPECT_FLOAT_EQ(result.m_t, 0.5f);
-    EXPECT_EQ(result.m_normal, (vec2{0, 1}));
-    EXPECT_EQ(result.m_motion, (vec2{0, -12}));
+    EXPECT_EQ(result.m_normal, (vector2{0, 1}));
+    EXPECT_EQ(result.m_motion, (vector2{0, -12}));
 }
 
 TEST(sweep_circle_box, meets_a_turned_box_at_its_corner)
@@ -113,7 +113,7 @@ TEST(sweep_circle_box, misses)
     struct row {
         const char* what;
         circle c;
-        vec2 direction;
+        vector2 direction;
         float limit;
     };
     const row rows[] = {
@@ -138,8 +138,8 @@ TEST(sweep_circle_box, grazing_the_face_counts)
     ASSERT_TRUE(vask::sweep_circle_box(result, square(10, 0), {0, 2, 1}, {1, 0}, 10, 1));
     EXPECT_GE(result.m_t, 0.8f);
     EXPECT_LE(result.m_t, 0.9f);
-    EXPECT_LT(result.m_normal.m_x, 0.0f);
-    EXPECT_NEAR(vask::length2(result.m_normal), 1.0f, 1e-5f);
+    EXPECT_LT(result.m_normal.x, 0.0f);
+    EXPECT_NEAR(d3dx::vec2_length(result.m_normal), 1.0f, 1e-5f);
 }
 
 TEST(sweep_circle_box, starting_inside_gives_the_push_out_of_the_nearest_face)
@@ -147,9 +147,9 @@ TEST(sweep_circle_box, starting_inside_gives_the_push_out_of_the_nearest_face)
     struct row {
         const char* what;
         circle c;
-        vec2 direction;
+        vector2 direction;
         float penetration;
-        vec2 normal;
+        vector2 normal;
     };
     const oriented_box box = oriented_box::axis_aligned({0, 0}, {2, 1});
     const row rows[] = {
@@ -190,7 +190,7 @@ TEST(sweep_circle_circle, touching_at_the_start_meets_at_the_midpoint)
     struct row {
         const char* what;
         circle moving;
-        vec2 motion;
+        vector2 motion;
     };
     const row rows[] = {
         {"closing", {2, 0, 1}, {-1, 0}},
@@ -211,7 +211,7 @@ TEST(sweep_circle_circle, misses)
     struct row {
         const char* what;
         circle moving;
-        vec2 motion;
+        vector2 motion;
         float limit;
     };
     const row rows[] = {
@@ -250,8 +250,8 @@ TEST(circle_bounce_direction, reflects_about_the_unnormalised_contact_offset)
     const circle s{0, 0, 2};
     expect_vec2(vask::circle_bounce_direction({2, 0}, s, {-1, 0}), {1, 0});
     // Not a mirror reflection: the offset of length 2 quadruples the correction.
-    const vec2 r{4.2f, -0.8f};
-    expect_vec2(vask::circle_bounce_direction({2, 0}, s, {-0.6f, -0.8f}), r / vask::length2(r));
+    const vector2 r{4.2f, -0.8f};
+    expect_vec2(vask::circle_bounce_direction({2, 0}, s, {-0.6f, -0.8f}), r / d3dx::vec2_length(r));
     // The reflection vanishes: the direction is turned back.
     expect_vec2(vask::circle_bounce_direction({k_s, 0}, {0, 0, 1}, {1, 0}), {-1, 0});
 }

@@ -8,11 +8,11 @@
 
 namespace {
 
-void expect_vec3(vask::vec3 actual, vask::vec3 expected)
+void expect_vec3(const d3dx::vector3& actual, const d3dx::vector3& expected)
 {
-    EXPECT_NEAR(actual.m_x, expected.m_x, 1e-6f);
-    EXPECT_NEAR(actual.m_y, expected.m_y, 1e-6f);
-    EXPECT_NEAR(actual.m_z, expected.m_z, 1e-6f);
+    EXPECT_NEAR(actual.x, expected.x, 1e-6f);
+    EXPECT_NEAR(actual.y, expected.y, 1e-6f);
+    EXPECT_NEAR(actual.z, expected.z, 1e-6f);
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ TEST(random_float, scales_each_generator_value_by_max_over_32767)
 TEST(reflect2, uses_the_normal_as_given)
 {
     struct row {
-        vask::vec2 v, n, expected;
+        d3dx::vector2 v, n, expected;
     };
     const row rows[] = {
         {{1, -1}, {0, 1}, {1, 1}},
@@ -43,10 +43,10 @@ TEST(reflect2, uses_the_normal_as_given)
 
 TEST(normalize2, gives_unit_length_and_keeps_zero)
 {
-    const vask::vec2 n = vask::normalize2({3, 4});
-    EXPECT_FLOAT_EQ(n.m_x, 0.6f);
-    EXPECT_FLOAT_EQ(n.m_y, 0.8f);
-    EXPECT_EQ(vask::normalize2({0, 0}), (vask::vec2{0, 0}));
+    const d3dx::vector2 n = vask::normalize2({3, 4});
+    EXPECT_FLOAT_EQ(n.x, 0.6f);
+    EXPECT_FLOAT_EQ(n.y, 0.8f);
+    EXPECT_EQ(vask::normalize2({0, 0}), (d3dx::vector2{0, 0}));
 }
 
 TEST(lerp3_and_cross3, follow_their_formulas)
@@ -58,22 +58,12 @@ TEST(lerp3_and_cross3, follow_their_formulas)
     expect_vec3(vask::cross3({1, 2, 3}, {4, 5, 6}), {-3, 6, -3});
 }
 
-TEST(quaternion_multiply, applies_the_left_operand_first)
-{
-    // a x b is the Hamilton product b a: with a = i and b = j that is j i = -k.
-    const vask::quaternion r = vask::quaternion_multiply({1, 0, 0, 0}, {0, 1, 0, 0});
-    EXPECT_FLOAT_EQ(r.m_x, 0.0f);
-    EXPECT_FLOAT_EQ(r.m_y, 0.0f);
-    EXPECT_FLOAT_EQ(r.m_z, -1.0f);
-    EXPECT_FLOAT_EQ(r.m_w, 0.0f);
-}
-
 TEST(rotate_by_quaternion, turns_against_the_rotation_matrix_of_the_same_quaternion)
 {
     // A quarter turn about z: with the renderer's product order, q x v x conjugate(q)
     // takes x to -y (the rotation matrix of q would take it to +y).
     const float s = std::sqrt(0.5f);
-    const vask::quaternion quarter_z{0, 0, s, s};
+    const d3dx::quaternion quarter_z{0, 0, s, s};
     expect_vec3(vask::rotate_by_quaternion(quarter_z, {1, 0, 0}), {0, -1, 0});
     expect_vec3(vask::rotate_by_quaternion(quarter_z, {0, 0, 2}), {0, 0, 2});
     expect_vec3(vask::rotate_by_quaternion({}, {1, 2, 3}), {1, 2, 3});
@@ -81,33 +71,33 @@ TEST(rotate_by_quaternion, turns_against_the_rotation_matrix_of_the_same_quatern
 
 TEST(matrices, follow_row_vector_layout)
 {
-    vask::matrix4 m;
-    m.m_m[0][1] = 5.0f;
+    d3dx::matrix m;
+    m.m[0][1] = 5.0f;
     vask::matrix_identity(m);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(m.m_m[r][c], r == c ? 1.0f : 0.0f);
+            EXPECT_EQ(m.m[r][c], r == c ? 1.0f : 0.0f);
 
-    const vask::matrix4 t = vask::matrix_translation({1, 2, 3});
-    EXPECT_EQ(t.m_m[3][0], 1.0f);
-    EXPECT_EQ(t.m_m[3][1], 2.0f);
-    EXPECT_EQ(t.m_m[3][2], 3.0f);
-    EXPECT_EQ(t.m_m[0][0], 1.0f);
-    EXPECT_EQ(t.m_m[0][3], 0.0f);
+    const d3dx::matrix t = vask::matrix_translation({1, 2, 3});
+    EXPECT_EQ(t.m[3][0], 1.0f);
+    EXPECT_EQ(t.m[3][1], 2.0f);
+    EXPECT_EQ(t.m[3][2], 3.0f);
+    EXPECT_EQ(t.m[0][0], 1.0f);
+    EXPECT_EQ(t.m[0][3], 0.0f);
 
-    const vask::matrix4 s = vask::matrix_scaling_xyz(2, 3, 4);
-    EXPECT_EQ(s.m_m[0][0], 2.0f);
-    EXPECT_EQ(s.m_m[1][1], 3.0f);
-    EXPECT_EQ(s.m_m[2][2], 4.0f);
-    EXPECT_EQ(s.m_m[3][3], 1.0f);
-    EXPECT_EQ(s.m_m[3][0], 0.0f);
+    const d3dx::matrix s = vask::matrix_scaling_xyz(2, 3, 4);
+    EXPECT_EQ(s.m[0][0], 2.0f);
+    EXPECT_EQ(s.m[1][1], 3.0f);
+    EXPECT_EQ(s.m[2][2], 4.0f);
+    EXPECT_EQ(s.m[3][3], 1.0f);
+    EXPECT_EQ(s.m[3][0], 0.0f);
 }
 
 TEST(matrix_from_axes, puts_the_last_axis_in_the_first_row)
 {
-    const vask::matrix4 m = vask::matrix_from_axes({1, 2, 3}, {4, 5, 6}, {7, 8, 9});
+    const d3dx::matrix m = vask::matrix_from_axes({1, 2, 3}, {4, 5, 6}, {7, 8, 9});
     const float expected[4][4] = {{7, 8, 9, 0}, {4, 5, 6, 0}, {1, 2, 3, 0}, {0, 0, 0, 1}};
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(m.m_m[r][c], expected[r][c]) << r << "," << c;
+            EXPECT_EQ(m.m[r][c], expected[r][c]) << r << "," << c;
 }

@@ -1,6 +1,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/camera_drag.h"
 
+#include "engine/core/vector_math.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,7 +30,7 @@ void expect_near(const matrix& a, const matrix& b, const std::string& what = "")
             EXPECT_NEAR(a(r, c), b(r, c), 1e-4f) << what << " at " << r + 1 << c + 1;
 }
 
-vector3 axis_of(const camera& c, const vector3& v) { return rotate(v, c.orientation()); }
+vector3 axis_of(const camera& c, const vector3& v) { return rotate_by_quaternion(c.orientation(), v); }
 
 }  // namespace
 
@@ -65,9 +67,9 @@ TEST(camera, rotate_uses_the_products_in_the_given_order)
     // q x (v, 0) x conjugate (q) with D3DX's product, which applies its first
     // argument first: the turn opposite to the quaternion's own matrix.
     const quaternion q = d3dx::quaternion_rotation_axis({0, 1, 0}, d3dx::k_pi / 2);
-    expect_near(rotate({1, 0, 0}, q), {0, 0, 1});
+    expect_near(rotate_by_quaternion(q, {1, 0, 0}), {0, 0, 1});
     expect_near(d3dx::vec3_transform_normal({1, 0, 0}, d3dx::matrix_rotation_quaternion(q)), {0, 0, -1});
-    expect_near(rotate({1, 2, 3}, d3dx::quaternion_identity()), {1, 2, 3});
+    expect_near(rotate_by_quaternion(d3dx::quaternion_identity(), {1, 2, 3}), {1, 2, 3});
 }
 
 TEST(camera_matrices, set_projection_recomputes_the_product)
@@ -146,8 +148,8 @@ TEST(camera_drag, pan_and_dolly_move_along_the_start_axes)
     // Turned a quarter round y, the camera's axes are not the world's.
     const quaternion q = d3dx::quaternion_rotation_axis({0, 1, 0}, d3dx::k_pi / 2);
     const row rows[] = {
-        {drag_controller::k_pan, vector3{1, 1, 1} + rotate({-2, 3, 0}, q)},
-        {drag_controller::k_dolly, vector3{1, 1, 1} + rotate({0, 0, 5}, q)},
+        {drag_controller::k_pan, vector3{1, 1, 1} + rotate_by_quaternion(q, {-2, 3, 0})},
+        {drag_controller::k_dolly, vector3{1, 1, 1} + rotate_by_quaternion(q, {0, 0, 5})},
         {7, {1, 1, 1}},
     };
     for (const auto& r : rows) {

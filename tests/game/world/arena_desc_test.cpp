@@ -72,8 +72,8 @@ public:
             tessarin::save_u32(ar(), m_v.m_outline_b);
             list(m_v.m_point_list, o.m_points.size());
             for (const auto& p : o.m_points) {
-                tessarin::save_f32(ar(), p.m_x);
-                tessarin::save_f32(ar(), p.m_y);
+                tessarin::save_f32(ar(), p.x);
+                tessarin::save_f32(ar(), p.y);
             }
         }
         list(m_v.m_object_list, d.m_objects.size());
@@ -101,19 +101,19 @@ private:
         tessarin::save_u32(ar(), m_v.m_wide);
         tessarin::save_wstring(ar(), s);
     }
-    void vec(const vec3& v)
+    void vec(const d3dx::vector3& v)
     {
-        tessarin::save_f32(ar(), v.m_x);
-        tessarin::save_f32(ar(), v.m_y);
-        tessarin::save_f32(ar(), v.m_z);
+        tessarin::save_f32(ar(), v.x);
+        tessarin::save_f32(ar(), v.y);
+        tessarin::save_f32(ar(), v.z);
     }
     void place(const placement& p)
     {
         tessarin::save_u32(ar(), m_v.m_placement);
-        tessarin::save_f32(ar(), p.m_rotation.m_x);
-        tessarin::save_f32(ar(), p.m_rotation.m_y);
-        tessarin::save_f32(ar(), p.m_rotation.m_z);
-        tessarin::save_f32(ar(), p.m_rotation.m_w);
+        tessarin::save_f32(ar(), p.m_rotation.x);
+        tessarin::save_f32(ar(), p.m_rotation.y);
+        tessarin::save_f32(ar(), p.m_rotation.z);
+        tessarin::save_f32(ar(), p.m_rotation.w);
         vec(p.m_translation);
         vec(p.m_scale);
     }

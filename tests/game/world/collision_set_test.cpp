@@ -12,7 +12,7 @@ namespace {
 
 // A ball of radius 0.5 at the origin flying up at speed 10 for one second.
 const circle k_ball{0, 0, 0.5f};
-constexpr vask::vec2 k_up{0, 1};
+constexpr d3dx::vector2 k_up{0, 1};
 
 // A flat brick whose lower face the ball reaches after t seconds.
 oriented_box brick_hit_at(float t)
@@ -75,8 +75,8 @@ TEST(collision_set, nearest_mode_reports_the_nearer_of_two_bricks)
     EXPECT_EQ(f.set.best().m_box, f.set.shape(near_brick).m_box);
     EXPECT_EQ(f.set.best().m_brick, std::next(f.bricks.begin()));
     EXPECT_NEAR(f.set.contact_time(), 0.2f, 1e-5f);
-    EXPECT_EQ(f.set.contact_normal(), (vask::vec2{0, -1}));
-    EXPECT_EQ(f.set.motion(), (vask::vec2{0, 10}));
+    EXPECT_EQ(f.set.contact_normal(), (d3dx::vector2{0, -1}));
+    EXPECT_EQ(f.set.motion(), (d3dx::vector2{0, 10}));
     EXPECT_TRUE(f.set.contacts().empty()) << "only the collecting mode lists contacts";
 
     // Switched off, the near brick is never reported again.
@@ -156,9 +156,9 @@ TEST(collision_set, circle_shapes)
     EXPECT_EQ(set.best().m_kind, shape_kind::k_circle);
     EXPECT_EQ(set.best().m_owner, owners.begin());
     EXPECT_NEAR(set.contact_time(), 0.35f, 1e-5f);
-    EXPECT_NEAR(set.contact_normal().m_x, 0.0f, 1e-5f);
-    EXPECT_NEAR(set.contact_normal().m_y, -1.0f, 1e-5f);
-    EXPECT_EQ(set.motion(), (vask::vec2{0, 10}));
+    EXPECT_NEAR(set.contact_normal().x, 0.0f, 1e-5f);
+    EXPECT_NEAR(set.contact_normal().y, -1.0f, 1e-5f);
+    EXPECT_EQ(set.motion(), (d3dx::vector2{0, 10}));
 
     // A small circle counted as inside the obstacle passes through it.
     const circle inside{0, 5, 0.1f};
@@ -187,8 +187,8 @@ TEST(sweep_walls, replaces_best_only_with_an_earlier_contact)
     vask::sweep_result best{1.0f, {}, {}};
     ASSERT_TRUE(sweep_walls(walls, k_ball, k_up, 10, 1, best));
     EXPECT_NEAR(best.m_t, 0.2f, 1e-5f);
-    EXPECT_EQ(best.m_normal, (vask::vec2{0, -1}));
-    EXPECT_EQ(best.m_motion, (vask::vec2{0, 10}));
+    EXPECT_EQ(best.m_normal, (d3dx::vector2{0, -1}));
+    EXPECT_EQ(best.m_motion, (d3dx::vector2{0, 10}));
 
     vask::sweep_result early{0.1f, {}, {}};
     EXPECT_FALSE(sweep_walls(walls, k_ball, k_up, 10, 1, early));

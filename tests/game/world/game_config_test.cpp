@@ -75,8 +75,8 @@ void expect_default_carrier(const bonus_carrier_config& c)
     EXPECT_TRUE(c.m_use_hit_velocity);
     EXPECT_FALSE(c.m_alpha_blend);
     EXPECT_FALSE(c.m_difficulty_affected);
-    EXPECT_EQ(c.m_effect_offset, (vask::vec3{0, 0, 0}));
-    EXPECT_EQ(c.m_effect_orient.m_w, 1.0f);
+    EXPECT_EQ(c.m_effect_offset, (d3dx::vector3{0, 0, 0}));
+    EXPECT_EQ(c.m_effect_orient.w, 1.0f);
     for (const std::wstring* text : {&c.m_effect, &c.m_skin_mesh, &c.m_texture, &c.m_attach_mesh, &c.m_attach_tex_0,
                                      &c.m_pick_up_sound, &c.m_spawn_sound, &c.m_skin_material, &c.m_attach_material,
                                      &c.m_name, &c.m_hud_format})
@@ -106,11 +106,11 @@ TEST_F(game_config, carrier_section_reads_every_key)
     const bonus_carrier_configs configs = load_bonus_carrier_configs();
     const bonus_carrier_config& c = configs[0];
     EXPECT_EQ(c.m_effect, L"magnet_glow");
-    EXPECT_EQ(c.m_effect_offset, (vask::vec3{1, 2.5f, 3}));
-    EXPECT_EQ(c.m_effect_orient.m_x, 0.0f);
-    EXPECT_EQ(c.m_effect_orient.m_y, 0.5f);
-    EXPECT_EQ(c.m_effect_orient.m_z, 0.0f);
-    EXPECT_EQ(c.m_effect_orient.m_w, 0.75f);
+    EXPECT_EQ(c.m_effect_offset, (d3dx::vector3{1, 2.5f, 3}));
+    EXPECT_EQ(c.m_effect_orient.x, 0.0f);
+    EXPECT_EQ(c.m_effect_orient.y, 0.5f);
+    EXPECT_EQ(c.m_effect_orient.z, 0.0f);
+    EXPECT_EQ(c.m_effect_orient.w, 0.75f);
     EXPECT_EQ(c.m_skin_mesh, L"gem/magnet");
     EXPECT_EQ(c.m_skin_material, L"skin.gem");
     EXPECT_EQ(c.m_attach_mesh, L"attach/magnet");
@@ -164,9 +164,9 @@ TEST_F(game_config, carrier_keys_convert_or_fall_back)
     EXPECT_FALSE(c.m_use_hit_velocity) << "0.5 truncates to 0";
     EXPECT_TRUE(c.m_alpha_blend);
     EXPECT_TRUE(c.m_name.empty()) << "a number is no wide string";
-    EXPECT_EQ(c.m_effect_offset, (vask::vec3{0, 0, 0})) << "two numbers are too few";
-    EXPECT_EQ(c.m_effect_orient.m_x, 1.0f);
-    EXPECT_EQ(c.m_effect_orient.m_w, 4.0f) << "extra numbers are ignored";
+    EXPECT_EQ(c.m_effect_offset, (d3dx::vector3{0, 0, 0})) << "two numbers are too few";
+    EXPECT_EQ(c.m_effect_orient.x, 1.0f);
+    EXPECT_EQ(c.m_effect_orient.w, 4.0f) << "extra numbers are ignored";
     EXPECT_EQ(c.m_radius, 0.8f);
 }
 
@@ -208,13 +208,13 @@ TEST_F(game_config, projectile_sections)
     EXPECT_EQ(minigun.m_speed, 30.0f);
     EXPECT_EQ(minigun.m_damage, 2);
     EXPECT_EQ(minigun.m_strength, 3);
-    EXPECT_EQ(minigun.m_size, (vask::vec2{0.5f, 2}));
+    EXPECT_EQ(minigun.m_size, (d3dx::vector2{0.5f, 2}));
     EXPECT_EQ(minigun.m_autofire_interval, 150);
     EXPECT_TRUE(minigun.autofires());
     EXPECT_EQ(minigun.m_ammo, 60);
-    EXPECT_EQ(minigun.m_effect_offset, (vask::vec3{0, 1, 0}));
-    EXPECT_EQ(minigun.m_effect_orient.m_z, 1.0f);
-    EXPECT_EQ(minigun.m_effect_orient.m_w, 0.0f);
+    EXPECT_EQ(minigun.m_effect_offset, (d3dx::vector3{0, 1, 0}));
+    EXPECT_EQ(minigun.m_effect_orient.z, 1.0f);
+    EXPECT_EQ(minigun.m_effect_orient.w, 0.0f);
     EXPECT_EQ(minigun.m_mesh, L"shot/mesh");
     EXPECT_EQ(minigun.m_texture, L"shot/tex");
     EXPECT_EQ(minigun.m_effect, L"shot_fx");
@@ -228,7 +228,7 @@ TEST_F(game_config, projectile_sections)
                                          L"shoot_sound"}));
 
     const projectile_config& rocket = configs[1];
-    EXPECT_EQ(rocket.m_size, (vask::vec2{1.0f, 10.0f})) << "a single number keeps the default";
+    EXPECT_EQ(rocket.m_size, (d3dx::vector2{1.0f, 10.0f})) << "a single number keeps the default";
     EXPECT_FALSE(rocket.autofires());
     EXPECT_EQ(rocket.m_ammo, -1);
 

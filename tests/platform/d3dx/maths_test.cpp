@@ -76,6 +76,16 @@ TEST(d3dx_maths, quaternion_product_is_first_then_second)
                 matrix_rotation_quaternion(q2) * matrix_rotation_quaternion(q1), "reversed");
 }
 
+TEST(d3dx_maths, quaternion_multiply_applies_the_left_operand_first)
+{
+    // a x b is the Hamilton product b a: with a = i and b = j that is j i = -k.
+    const quaternion r = quaternion_multiply({1, 0, 0, 0}, {0, 1, 0, 0});
+    EXPECT_FLOAT_EQ(r.x, 0.0f);
+    EXPECT_FLOAT_EQ(r.y, 0.0f);
+    EXPECT_FLOAT_EQ(r.z, -1.0f);
+    EXPECT_FLOAT_EQ(r.w, 0.0f);
+}
+
 TEST(d3dx_maths, quaternion_rotates_vector_like_its_matrix)
 {
     // q x (v, 0) x conjugate (q) with Hamilton products; with D3DX's product order
@@ -173,6 +183,8 @@ TEST(d3dx_maths, vector_helpers)
     const vector2 c = vec2_catmull_rom({0, 0}, {1, 1}, {2, 2}, {3, 3}, 0.5f);
     EXPECT_NEAR(c.x, 1.5f, k_eps);
     EXPECT_NEAR(c.y, 1.5f, k_eps);
+    EXPECT_EQ(-vector2(1, -2), vector2(-1, 2));
+    EXPECT_EQ(vector2(3, -6) / 3, vector2(1, -2));
 }
 
 TEST(d3dx_maths, ortho_off_center_maps_the_box_to_clip_space)
