@@ -5,22 +5,15 @@
 // and dump files. Every one is async-signal-safe: no allocation, no stdio, no lock.
 // Wide strings are UTF-16 units, one per wchar_t, as everywhere in the program.
 
+#include "platform/win32/system.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace dbghelp {
 
-// SYSTEMTIME
-struct system_time {
-    std::uint16_t m_year;
-    std::uint16_t m_month;  // 1..12
-    std::uint16_t m_day_of_week;  // 0 = Sunday
-    std::uint16_t m_day;  // 1..31
-    std::uint16_t m_hour;
-    std::uint16_t m_minute;
-    std::uint16_t m_second;
-    std::uint16_t m_milliseconds;
-};
+// SYSTEMTIME, the same record as the system calls' own.
+using system_time = win32::system_time;
 
 // GetSystemTime: the current UTC time.
 void get_system_time(system_time& out);
