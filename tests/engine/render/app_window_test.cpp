@@ -237,6 +237,40 @@ TEST_F(app_window_test, set_cursor_handled_by_the_application_returns_one)
     EXPECT_EQ(m_app.calls.front(), "message 0 0");
 }
 
+TEST_F(app_window_test, set_cursor_with_the_application_attached_is_its_call_or_the_default)
+{
+    // Sends k_wm_setcursor from inside the loop, where the application is attached.
+    struct cursor_application : app_listener {
+        win32::hwnd window = nullptr;
+        std::int32_t answer = 0;
+        win32::lresult result = -1;
+        void on_idle() override
+        {
+            result = win32::send_message(window, win32::k_wm_setcursor, 0,
+                                         win32::make_lparam(win32::k_htclient, win32::k_wm_mousemove));
+            win32::post_quit_message(0);
+        }
+        void on_resize(int, int) override {}
+        std::int32_t on_window_message(int kind, win32::wparam, win32::lparam) override
+        {
+            return kind == k_set_cursor ? answer : 0;
+        }
+    };
+    struct row {
+        std::int32_t answer;
+        bool class_cursor_set;  // the default handling ran
+    };
+    for (const row r : {row{1, false}, row{0, true}}) {
+        win32::set_cursor(nullptr);
+        cursor_application app;
+        app.window = m_window.handle();
+        app.answer = r.answer;
+        m_window.run(app);
+        EXPECT_EQ(app.result, 1) << r.answer;
+        EXPECT_EQ(win32::get_cursor() != nullptr, r.class_cursor_set) << r.answer;
+    }
+}
+
 TEST_F(app_window_test, a_handling_hook_takes_the_message)
 {
     m_window.set_key_listener(&m_app);

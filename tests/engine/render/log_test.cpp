@@ -1,12 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/logging.h"
+#include "engine/render/camera_drag.h"
 #include "engine/render/d3d_error.h"
+#include "engine/render/dinput_mouse.h"
 #include "null_device_fixture.h"
+#include "platform/dinput/null_mouse.h"
+#include "platform/win32/message_queue.h"
+#include "platform/win32/messages.h"
+#include "platform/win32/window.h"
 
 namespace vask {
 namespace {
@@ -122,6 +129,62 @@ TEST_F(log_test, a_refused_windowed_format_is_only_logged)
     log_capture gfx("gfx");
     f.select_windowed();
     EXPECT_EQ(gfx.m_lines, (std::vector<std::string>{"D3DFMT_X8R8G8B8 not supported for windowed\n"}));
+}
+
+TEST_F(log_test, window_size_reports_and_destruction)
+{
+    log_capture debug("debug");
+    m_window->send_resize(m_window->handle());
+    win32::rect outer;
+    win32::get_window_rect(m_window->handle(), outer);
+    m_window->destroy();
+    win32::msg m;
+    while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
+    }
+    EXPECT_EQ(debug.m_lines, (std::vector<std::string>{
+                                 "send_resize: dimensions (" + std::to_string(outer.right - outer.left) + ", " +
+                                     std::to_string(outer.bottom - outer.top) + ")\n",
+                                 "WM_DESTROY: posting quit message\n",
+                             }));
+}
+
+TEST(camera_drag_log, begin_start_cancel_and_accept)
+{
+    log_capture debug("debug");
+    camera c(1, 500);
+    camera_drag_controller drag;
+    drag.begin_drag(c, drag_controller::k_pan);
+    drag.update_drag(3, 4);
+    drag.update_drag(5, 6);
+    drag.cancel_drag();
+    drag.begin_drag(c, drag_controller::k_dolly);
+    drag.update_drag(1.5f, -2);
+    drag.accept_drag();
+    EXPECT_EQ(debug.m_lines, (std::vector<std::string>{
+                                 "Begin drag (1)\n",
+                                 "Drag started 3,4\n",
+                                 "Cancel drag3,4\n",
+                                 "Begin drag (2)\n",
+                                 "Drag started 1.5,-2\n",
+                                 "Accept drag1.5,-2\n",
+                             }));
+}
+
+TEST_F(log_test, the_mouse_reader_has_logged_its_exit_when_destruction_returns)
+{
+    dinput::set_null_mouse_script({});
+    dinput::direct_input8* input = nullptr;
+    ASSERT_EQ(dinput::direct_input8_create(nullptr, dinput::k_directinput_version, dinput::k_iid_idirect_input8w,
+                                           &input, nullptr),
+              dinput::k_di_ok);
+    log_capture debug("debug");
+    auto mouse = dinput_mouse::create(input, m_window->handle());
+    ASSERT_TRUE(mouse);
+    mouse.reset();
+    input->release();
+    ASSERT_EQ(debug.m_lines.size(), 1u);
+    const std::regex exit_line("Thread 0x[0-9a-f]+ exiting normally \\(dinput_mouse\\)\n");
+    EXPECT_TRUE(std::regex_match(debug.m_lines[0], exit_line)) << debug.m_lines[0];
 }
 
 TEST(d3d_error_log, the_failure_goes_to_the_error_channel)

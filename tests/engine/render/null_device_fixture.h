@@ -13,6 +13,7 @@
 #include "engine/render/dx9_device_factory.h"
 #include "platform/d3d9/null_backend.h"
 #include "platform/win32/backend.h"
+#include "platform/win32/message_queue.h"
 
 namespace vask::testing {
 
@@ -39,6 +40,10 @@ protected:
         m_d3d = nullptr;
         m_d3d_device = nullptr;
         m_window.reset();
+        // Destroying the window posts a quit, which would end the next test's loop at once.
+        win32::msg m;
+        while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
+        }
         d3d9::null::restore_default();
     }
 

@@ -50,6 +50,10 @@ protected:
         if (m_d3d)
             m_d3d->release();
         m_window.reset();
+        // Destroying the window posts a quit, which would end the next test's loop at once.
+        win32::msg m;
+        while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
+        }
         win32::select_backend(win32::backend::k_null);
     }
 
