@@ -57,6 +57,10 @@ TEST(boxes_overlap, separating_axes)
         // The bounding squares overlap, the turned square's own axis separates.
         {"turned square off the corner", square(0, 0), diamond(2.3f, 2.3f), false},
         {"turned square on the edge", square(0, 0), diamond(2.3f, 0), true},
+        // A long flat box: each of its axes has its own half extent.
+        {"flat box reaching a square by its end", oriented_box::axis_aligned({0, 0}, {3, 0.5f}), square(3.5f, 0, 0.6f),
+         true},
+        {"flat box below a turned square", oriented_box::axis_aligned({0, 0}, {3, 0.5f}), diamond(0, 2), false},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(vask::boxes_overlap(r.a, r.b), r.expected) << r.what;

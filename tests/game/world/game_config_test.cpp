@@ -147,6 +147,34 @@ TEST_F(game_config, carrier_sections_land_at_their_bonus_kind)
         EXPECT_EQ(kinds[static_cast<std::size_t>(i)], i) << "every kind exactly once";
 }
 
+// A section filling the wrong kind would hand one bonus another's model and score.
+TEST(bonus_sections, each_section_fills_its_bonus_kind)
+{
+    // By bonus kind.
+    const std::wstring by_kind[k_bonus_kind_count] = {
+        L"magnet", L"laser", L"rocket", L"minigun", L"multi_balls",
+        L"scale_minus", L"scale_plus", L"speed_up", L"speed_down", L"score_plus",
+        L"score_minus", L"extra_life", L"next_level", L"explosive_ball", L"acid_ball",
+        L"no_explosive_ball", L"no_acid_ball", L"crazy_balls", L"lightning", L"score_magnet",
+        L"bat_freeze", L"guard_band", L"small_ball", L"big_ball", L"score_blob0",
+        L"score_blob1", L"score_blob2"};
+    const std::vector<std::wstring> reading_order = {
+        L"magnet", L"minigun", L"laser", L"rocket", L"multi_balls",
+        L"scale_plus", L"scale_minus", L"score_plus", L"score_minus", L"speed_up",
+        L"speed_down", L"score_blob0", L"score_blob1", L"score_blob2", L"explosive_ball",
+        L"acid_ball", L"no_explosive_ball", L"no_acid_ball", L"crazy_balls", L"lightning",
+        L"score_magnet", L"bat_freeze", L"extra_life", L"next_level", L"guard_band",
+        L"small_ball", L"big_ball"};
+    std::vector<std::wstring> names;
+    for (const bonus_section& s : k_bonus_sections) {
+        names.emplace_back(s.m_name);
+        ASSERT_GE(s.m_kind, 0);
+        ASSERT_LT(s.m_kind, k_bonus_kind_count);
+        EXPECT_EQ(by_kind[s.m_kind], s.m_name) << "kind " << s.m_kind;
+    }
+    EXPECT_EQ(names, reading_order);
+}
+
 TEST_F(game_config, missing_and_malformed_sections_give_defaults)
 {
     const bonus_carrier_configs configs = load_bonus_carrier_configs();
