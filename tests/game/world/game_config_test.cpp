@@ -1,5 +1,6 @@
 #include "game/world/game_config.h"
 
+#include "engine/core/props_parser.h"
 #include "engine/core/read_stream.h"
 #include "engine/core/string_convert.h"
 
@@ -293,4 +294,32 @@ TEST(shipped_config, sets_every_key)
     EXPECT_TRUE(projectiles[0].autofires());
     EXPECT_FALSE(projectiles[1].autofires());
     EXPECT_FALSE(projectiles[2].autofires());
+}
+
+// Every text the shipped carriers name is in the shipped language file, with the
+// difficulty suffixes where the kind asks for them.
+TEST(shipped_config, carrier_texts_are_in_the_language_file)
+{
+    serve_files_from("../../../");
+    const bonus_carrier_configs carriers = load_bonus_carrier_configs(nullptr);
+    const std::unique_ptr<vask::props::composite> lang = vask::props::load_stream(L"config/lang.sp");
+    vask::clear_stream_openers();
+    ASSERT_TRUE(lang);
+
+    std::vector<std::wstring> keys;
+    for (const auto& c : carriers) {
+        if (c.m_difficulty_affected) {
+            for (const wchar_t* suffix : {L"_0", L"_1", L"_2"})
+                keys.push_back(c.m_name + suffix);
+        } else {
+            keys.push_back(c.m_name);
+        }
+        if (!c.m_hud_format.empty())
+            keys.push_back(c.m_hud_format);
+    }
+    for (const std::wstring& key : keys) {
+        const auto text = lang->find(key);
+        EXPECT_TRUE(text != lang->end() && text->second.kind() == vask::props::value_kind::k_wstring)
+            << vask::narrow(key);
+    }
 }
