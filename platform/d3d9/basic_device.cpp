@@ -409,58 +409,68 @@ hresult basic_device::get_transform(transform_state state, matrix& out)
     return k_ok;
 }
 
-hresult basic_device::set_render_state(render_state state, std::uint32_t value)
+namespace {
+
+// A state's slot in a device table, or null when the state (or the stage) is out of range.
+template <typename State, std::size_t N>
+std::uint32_t* state_slot(std::array<std::uint32_t, N>& table, State state)
 {
     const auto v = static_cast<std::uint32_t>(state);
-    if (v >= k_render_state_count)
+    return v < N ? &table[v] : nullptr;
+}
+
+template <typename State, std::size_t N, std::size_t Stages>
+std::uint32_t* state_slot(std::array<std::array<std::uint32_t, N>, Stages>& tables, std::uint32_t stage, State state)
+{
+    return stage < Stages ? state_slot(tables[stage], state) : nullptr;
+}
+
+hresult store_state(std::uint32_t* slot, std::uint32_t value)
+{
+    if (!slot)
         return k_err_invalid_call;
-    m_render_states[v] = value;
+    *slot = value;
     return k_ok;
+}
+
+hresult load_state(const std::uint32_t* slot, std::uint32_t& out)
+{
+    if (!slot)
+        return k_err_invalid_call;
+    out = *slot;
+    return k_ok;
+}
+
+}  // namespace
+
+hresult basic_device::set_render_state(render_state state, std::uint32_t value)
+{
+    return store_state(state_slot(m_render_states, state), value);
 }
 
 hresult basic_device::get_render_state(render_state state, std::uint32_t& out)
 {
-    const auto v = static_cast<std::uint32_t>(state);
-    if (v >= k_render_state_count)
-        return k_err_invalid_call;
-    out = m_render_states[v];
-    return k_ok;
+    return load_state(state_slot(m_render_states, state), out);
 }
 
 hresult basic_device::set_sampler_state(std::uint32_t sampler, sampler_state state, std::uint32_t value)
 {
-    const auto v = static_cast<std::uint32_t>(state);
-    if (sampler >= k_max_texture_stages || v >= k_sampler_state_count)
-        return k_err_invalid_call;
-    m_sampler_states[sampler][v] = value;
-    return k_ok;
+    return store_state(state_slot(m_sampler_states, sampler, state), value);
 }
 
 hresult basic_device::get_sampler_state(std::uint32_t sampler, sampler_state state, std::uint32_t& out)
 {
-    const auto v = static_cast<std::uint32_t>(state);
-    if (sampler >= k_max_texture_stages || v >= k_sampler_state_count)
-        return k_err_invalid_call;
-    out = m_sampler_states[sampler][v];
-    return k_ok;
+    return load_state(state_slot(m_sampler_states, sampler, state), out);
 }
 
 hresult basic_device::set_texture_stage_state(std::uint32_t stage, texture_stage_state state, std::uint32_t value)
 {
-    const auto v = static_cast<std::uint32_t>(state);
-    if (stage >= k_max_texture_stages || v >= k_texture_stage_state_count)
-        return k_err_invalid_call;
-    m_stage_states[stage][v] = value;
-    return k_ok;
+    return store_state(state_slot(m_stage_states, stage, state), value);
 }
 
 hresult basic_device::get_texture_stage_state(std::uint32_t stage, texture_stage_state state, std::uint32_t& out)
 {
-    const auto v = static_cast<std::uint32_t>(state);
-    if (stage >= k_max_texture_stages || v >= k_texture_stage_state_count)
-        return k_err_invalid_call;
-    out = m_stage_states[stage][v];
-    return k_ok;
+    return load_state(state_slot(m_stage_states, stage, state), out);
 }
 
 hresult basic_device::set_software_vertex_processing(bool software)
