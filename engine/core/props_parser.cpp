@@ -275,45 +275,46 @@ private:
     Function m_function;
 };
 
-// Pushes a new array after "(", or refuses (with a message) past the nesting limit.
-class begin_array_parser : public sp::parser<begin_array_parser> {
-public:
-    using self_t = begin_array_parser;
-    template <class ScannerT>
-    struct result {
-        using type = typename sp::match_result<ScannerT, sp::nil_t>::type;
-    };
-
-    explicit begin_array_parser(parse_context& c) : m_context(&c) {}
-
-    template <class ScannerT>
-    typename sp::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
-    {
-        parse_context& c = *m_context;
-        if (c.depth() >= max_nesting) {
-            report_parse_error(c, scan.first, scan.last, L"too deeply nested");
-            return scan.no_match();
-        }
-        c.m_arrays.emplace_back();
-        return scan.empty_match();
-    }
-
-private:
-    parse_context* m_context;
-};
+// After "(": pushes the new array.
+bool begin_array(parse_context& c, const wchar_t*, const wchar_t*)
+{
+    c.m_arrays.emplace_back();
+    return true;
+}
 
 // After "{": stores the new composite (a copy of the base path's composite, or
 // empty) under the current name and makes it the target of the statements that
-// follow. Refuses past the nesting limit or the budget of copied values.
-class begin_composite_parser : public sp::parser<begin_composite_parser> {
+// follow. Refuses past the budget of copied values.
+bool begin_composite(parse_context& c, const wchar_t* where, const wchar_t* last)
+{
+    const composite* base = c.m_base_path.empty() ? nullptr : find_composite(*c.m_root, c.m_base_path);
+    const std::size_t copied = base ? count_values(*base) : 0;
+    if (copied > max_copied_values - c.m_copied_values) {
+        report_parse_error(c, where, last, L"too many values copied from base composites");
+        return false;
+    }
+    c.m_copied_values += copied;
+    // The copy is complete before the member it may come from is overwritten.
+    value v;
+    v.set_composite(base ? composite(*base) : composite());
+    const auto it = c.m_scopes.back().m_target->set(c.m_name, std::move(v));
+    c.m_scopes.push_back({c.m_name, it->second.composite_value()});
+    c.m_base_path.clear();
+    return true;
+}
+
+// Begins a nested array or composite and matches the empty text, or refuses
+// (with a message) past the nesting limit or when the beginning itself refuses.
+class begin_parser : public sp::parser<begin_parser> {
 public:
-    using self_t = begin_composite_parser;
+    using self_t = begin_parser;
+    using begin_function = bool (*)(parse_context&, const wchar_t* where, const wchar_t* last);
     template <class ScannerT>
     struct result {
         using type = typename sp::match_result<ScannerT, sp::nil_t>::type;
     };
 
-    explicit begin_composite_parser(parse_context& c) : m_context(&c) {}
+    begin_parser(parse_context& c, begin_function begin) : m_context(&c), m_begin(begin) {}
 
     template <class ScannerT>
     typename sp::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
@@ -323,24 +324,12 @@ public:
             report_parse_error(c, scan.first, scan.last, L"too deeply nested");
             return scan.no_match();
         }
-        const composite* base = c.m_base_path.empty() ? nullptr : find_composite(*c.m_root, c.m_base_path);
-        const std::size_t copied = base ? count_values(*base) : 0;
-        if (copied > max_copied_values - c.m_copied_values) {
-            report_parse_error(c, scan.first, scan.last, L"too many values copied from base composites");
-            return scan.no_match();
-        }
-        c.m_copied_values += copied;
-        // The copy is complete before the member it may come from is overwritten.
-        value v;
-        v.set_composite(base ? composite(*base) : composite());
-        const auto it = c.m_scopes.back().m_target->set(c.m_name, std::move(v));
-        c.m_scopes.push_back({c.m_name, it->second.composite_value()});
-        c.m_base_path.clear();
-        return scan.empty_match();
+        return m_begin(c, scan.first, scan.last) ? scan.empty_match() : scan.no_match();
     }
 
 private:
     parse_context* m_context;
+    begin_function m_begin;
 };
 
 bool is_wide_space(wchar_t ch)
@@ -448,7 +437,7 @@ struct grammar : public sp::grammar<grammar> {
             integer = sp::lexeme_d[(sp::str_p(L"0x") >> (sp::hex_p[set_hex] | error(L"invalid number")))
                                    | sp::int_p[set_int]];
             string_literal = sp::lexeme_d[(sp::ch_p(L'"') >> *(sp::anychar_p - sp::ch_p(L'"')) >> sp::ch_p(L'"'))[set_string]];
-            array_value = sp::ch_p(L'(') >> begin_array_parser(c)
+            array_value = sp::ch_p(L'(') >> begin_parser(c, begin_array)
                  >> ((element >> *(sp::ch_p(L',') >> element)
                       >> (sp::ch_p(L')') | error(L"no matching closing brace for array")) >> array_closed)
                      | (array_failed >> sp::nothing_p));
@@ -460,7 +449,7 @@ struct grammar : public sp::grammar<grammar> {
             reference = sp::lexeme_d[sp::ch_p(L'$') >> (+path_chars)[resolve]];
             composite_head = !(sp::ch_p(L':') >> sp::lexeme_d[+path_chars]) >> sp::ch_p(L'{');
             composite_value = !(sp::ch_p(L':') >> sp::lexeme_d[+path_chars][set_base]) >> sp::ch_p(L'{')
-                     >> begin_composite_parser(c) >> *(statement[do_store])
+                     >> begin_parser(c, begin_composite) >> *(statement[do_store])
                      >> (sp::ch_p(L'}') | error(L"unmatched brace")) >> composite_closed;
         }
 
