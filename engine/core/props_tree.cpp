@@ -1,10 +1,9 @@
 #include "engine/core/props_tree.h"
 
 #include <cmath>
-#include <cstring>
-#include <cwchar>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace vask::props {
 
@@ -53,71 +52,42 @@ void value::swap(value& other) noexcept
     std::swap(m_payload, other.m_payload);
 }
 
-void value::set_int(std::int32_t v)
+namespace {
+
+// A heap copy of a terminated text, terminator included.
+template <class Char>
+Char* copy_text(const Char* text)
 {
-    clear();
-    m_kind = k_int;
-    m_payload.m_int = v;
+    const std::size_t size = std::char_traits<Char>::length(text) + 1;
+    Char* copy = new Char[size];
+    std::char_traits<Char>::copy(copy, text, size);
+    return copy;
 }
 
-void value::set_float(float v)
+}  // namespace
+
+void value::replace(value_kind kind, payload p)
 {
     clear();
-    m_kind = k_float;
-    m_payload.m_float = v;
+    m_kind = kind;
+    m_payload = p;
 }
 
-void value::set_string(const char* text)
-{
-    const std::size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    clear();
-    m_kind = k_string;
-    m_payload.m_string = copy;
-}
+void value::set_int(std::int32_t v) { replace(k_int, {.m_int = v}); }
 
-void value::set_wstring(const wchar_t* text)
-{
-    const std::size_t length = std::wcslen(text);
-    wchar_t* copy = new wchar_t[length + 1];
-    std::wmemcpy(copy, text, length + 1);
-    clear();
-    m_kind = k_wstring;
-    m_payload.m_wstring = copy;
-}
+void value::set_float(float v) { replace(k_float, {.m_float = v}); }
 
-void value::set_composite(const composite& c)
-{
-    composite* copy = new composite(c);
-    clear();
-    m_kind = k_composite;
-    m_payload.m_composite = copy;
-}
+void value::set_string(const char* text) { replace(k_string, {.m_string = copy_text(text)}); }
 
-void value::set_composite(composite&& c)
-{
-    composite* taken = new composite(std::move(c));
-    clear();
-    m_kind = k_composite;
-    m_payload.m_composite = taken;
-}
+void value::set_wstring(const wchar_t* text) { replace(k_wstring, {.m_wstring = copy_text(text)}); }
 
-void value::set_array(const array& a)
-{
-    array* copy = new array(a);
-    clear();
-    m_kind = k_array;
-    m_payload.m_array = copy;
-}
+void value::set_composite(const composite& c) { replace(k_composite, {.m_composite = new composite(c)}); }
 
-void value::set_array(array&& a)
-{
-    array* taken = new array(std::move(a));
-    clear();
-    m_kind = k_array;
-    m_payload.m_array = taken;
-}
+void value::set_composite(composite&& c) { replace(k_composite, {.m_composite = new composite(std::move(c))}); }
+
+void value::set_array(const array& a) { replace(k_array, {.m_array = new array(a)}); }
+
+void value::set_array(array&& a) { replace(k_array, {.m_array = new array(std::move(a))}); }
 
 void value::clear()
 {

@@ -73,6 +73,9 @@ private:
         array* m_array;
     };
 
+    // Frees the old payload and takes the new one, which the caller builds first.
+    void replace(value_kind kind, payload p);
+
     value_kind m_kind = k_none;
     payload m_payload{0};
 };
