@@ -45,14 +45,26 @@ void load_placement(tessarin::in_archive& ar, placement& p)
     load_vec3(ar, p.m_scale);
 }
 
-// The list prefix and count, checked against what is left.
-std::uint32_t load_list_count(tessarin::in_archive& ar, std::uint32_t element_bytes)
+// A list: its prefix and count, checked against what is left, then its elements.
+template <class T, class Load>
+void load_list(tessarin::in_archive& ar, std::uint32_t element_bytes, std::vector<T>& list, Load load)
 {
     tessarin::load_object_prefix(ar, 0);
     std::uint32_t count = 0;
     tessarin::load_u32(ar, count);
     tessarin::check_count(ar, count, element_bytes);
-    return count;
+    list.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        T element;
+        load(ar, element);
+        list.push_back(std::move(element));
+    }
+}
+
+void load_point(tessarin::in_archive& ar, d3dx::vector2& p)
+{
+    tessarin::load_f32(ar, p.x);
+    tessarin::load_f32(ar, p.y);
 }
 
 void load_brick(tessarin::in_archive& ar, brick_desc& b)
@@ -73,14 +85,7 @@ void load_outline(tessarin::in_archive& ar, wall_outline& o)
 {
     tessarin::load_object_prefix(ar, 0);
     tessarin::load_object_prefix(ar, 0);
-    const std::uint32_t count = load_list_count(ar, k_point_bytes);
-    o.m_points.reserve(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        d3dx::vector2 p;
-        tessarin::load_f32(ar, p.x);
-        tessarin::load_f32(ar, p.y);
-        o.m_points.push_back(p);
-    }
+    load_list(ar, k_point_bytes, o.m_points, load_point);
 }
 
 void load_object(tessarin::in_archive& ar, object_desc& o)
@@ -102,29 +107,9 @@ void load_arena_desc(tessarin::iarchive& archive, arena_desc& desc)
     desc = arena_desc{};
     tessarin::load_object_prefix(ar, k_arena_desc_version);
 
-    const std::uint32_t bricks = load_list_count(ar, k_brick_bytes);
-    desc.m_bricks.reserve(bricks);
-    for (std::uint32_t i = 0; i < bricks; ++i) {
-        brick_desc b;
-        load_brick(ar, b);
-        desc.m_bricks.push_back(std::move(b));
-    }
-
-    const std::uint32_t outlines = load_list_count(ar, k_outline_bytes);
-    desc.m_outlines.reserve(outlines);
-    for (std::uint32_t i = 0; i < outlines; ++i) {
-        wall_outline o;
-        load_outline(ar, o);
-        desc.m_outlines.push_back(std::move(o));
-    }
-
-    const std::uint32_t objects = load_list_count(ar, k_object_bytes);
-    desc.m_objects.reserve(objects);
-    for (std::uint32_t i = 0; i < objects; ++i) {
-        object_desc o;
-        load_object(ar, o);
-        desc.m_objects.push_back(std::move(o));
-    }
+    load_list(ar, k_brick_bytes, desc.m_bricks, load_brick);
+    load_list(ar, k_outline_bytes, desc.m_outlines, load_outline);
+    load_list(ar, k_object_bytes, desc.m_objects, load_object);
 }
 
 bool load_arena_desc_file(arena_desc& desc, const std::wstring& path)
