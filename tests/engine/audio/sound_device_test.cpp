@@ -3,6 +3,7 @@
 #include "engine/audio/sound_device.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -60,6 +61,8 @@ TEST_F(sound_device, creates_pcm_buffers_and_refuses_empty_ones)
 // Without audio under the real back-end the device still exists: the null device.
 TEST(sound_device_fallback, a_machine_without_audio_gets_the_null_device)
 {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = before ? before : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     win32::select_backend(win32::backend::k_real);
     {
@@ -69,7 +72,10 @@ TEST(sound_device_fallback, a_machine_without_audio_gets_the_null_device)
         EXPECT_TRUE(device->direct_sound()->is_null_device());
     }
     win32::select_backend(win32::backend::k_null);
-    unsetenv("SDL_AUDIODRIVER");
+    if (before)
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace
