@@ -131,6 +131,7 @@ hresult basic_device::init_swap_chain(present_parameters& params)
     if (p.m_back_buffer_count > 3 || static_cast<std::uint32_t>(p.m_swap_effect) < 1 ||
         static_cast<std::uint32_t>(p.m_swap_effect) > 3)
         return k_err_invalid_call;
+    switch_window_mode(p);
     if (p.m_windowed) {
         std::uint32_t w = 0;
         std::uint32_t h = 0;

@@ -180,6 +180,9 @@ protected:
 
     // Back-end parts of the calls above.
     virtual hresult check_reset() { return k_ok; }
+    // Puts the window into the mode of the parameters (full screen or windowed)
+    // before the client size is read for a zero back-buffer size.
+    virtual void switch_window_mode(const present_parameters&) {}
     // The client area of the window a swap chain presents to.
     virtual void client_size(window_handle window, std::uint32_t& width, std::uint32_t& height) = 0;
     virtual format desktop_format() = 0;

@@ -208,6 +208,22 @@ void make_opaque(format f, std::uint8_t* bits, std::uint32_t pitch, std::uint32_
     }
 }
 
+// Steps of a depth buffer from 0 to 1 (GL's unit of constant depth offset).
+float depth_steps(const basic_surface* depth)
+{
+    if (!depth)
+        return 0.0f;
+    switch (depth->desc().m_format) {
+    case format::k_d16:
+    case format::k_d16_lockable:
+        return 65535.0f;
+    case format::k_d32:
+        return 4294967295.0f;
+    default:
+        return 16777215.0f;
+    }
+}
+
 bool is_opaque(const basic_surface& s)
 {
     const gl_format* g = find_gl_format(s.desc().m_format);
@@ -324,19 +340,46 @@ bool gl_device::supports_format(format f, std::uint32_t usage, resource_type)
     return true;
 }
 
-hresult gl_device::build_swap_chain(const present_parameters& params)
+void gl_device::switch_window_mode(const present_parameters& params)
 {
-    if (!make_current())
-        return k_err_device_lost;
+    if (!m_window)
+        return;
+    const bool full_screen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    int want_w = 0;
+    int want_h = 0;
     if (!params.m_windowed) {
         SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, static_cast<int>(params.m_back_buffer_width),
                              static_cast<int>(params.m_back_buffer_height),
                              static_cast<int>(params.m_full_screen_refresh_rate_in_hz), nullptr};
         SDL_SetWindowDisplayMode(m_window, &mode);
-        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
-    } else if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        if (!full_screen)
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
+        want_w = mode.w;
+        want_h = mode.h;
+    } else {
+        if (!full_screen)
+            return;
         SDL_SetWindowFullscreen(m_window, 0);
+        SDL_GetWindowSize(m_window, &want_w, &want_h);
     }
+    // The window manager changes the size in its own time; the back buffer is
+    // built for the size the window reaches, so wait for it (a little while at
+    // most: a window manager may refuse the size).
+    for (int tries = 0; tries < 100; ++tries) {
+        SDL_PumpEvents();
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        if (w == want_w && h == want_h)
+            return;
+        SDL_Delay(10);
+    }
+}
+
+hresult gl_device::build_swap_chain(const present_parameters& params)
+{
+    if (!make_current())
+        return k_err_device_lost;
     SDL_GL_SetSwapInterval(params.m_presentation_interval == k_present_interval_immediate ? 0 : 1);
     m_attachments_known = false;
     return k_ok;
@@ -699,8 +742,9 @@ void gl_device::apply_state()
     const float bias = std::bit_cast<float>(state(render_state::k_depth_bias));
     if (slope != 0.0f || bias != 0.0f) {
         glEnable(GL_POLYGON_OFFSET_FILL);
-        // Direct3D's bias is in depth units; GL's in steps of a 24-bit buffer.
-        glPolygonOffset(slope, bias * 16777215.0f);
+        // Direct3D's bias is in depth units; GL's in the smallest steps of the depth
+        // buffer in use.
+        glPolygonOffset(slope, bias * depth_steps(depth_stencil()));
     } else {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }

@@ -36,6 +36,7 @@ protected:
 
     void client_size(window_handle window, std::uint32_t& width, std::uint32_t& height) override;
     format desktop_format() override;
+    void switch_window_mode(const present_parameters& params) override;
     hresult build_swap_chain(const present_parameters& params) override;
     hresult do_present() override;
     hresult do_clear(const std::vector<rect>& rects, std::uint32_t flags, color c, float z,

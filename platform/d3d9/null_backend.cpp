@@ -125,6 +125,12 @@ protected:
         return k_ok;
     }
 
+    hresult on_surface_lock(basic_surface& s, const rect&, std::uint32_t flags) override
+    {
+        m_control.m_locks.push_back({&s, flags});
+        return k_ok;
+    }
+
     hresult do_draw(const draw_call& call) override
     {
         m_control.m_draws.push_back({call.m_type, call.m_primitive_count, call.m_indexed,

@@ -200,6 +200,12 @@ std::size_t system_mouse::pending() const
     return m_buffer.size();
 }
 
+std::size_t system_mouse::room() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_buffer.size() < m_buffer_size ? m_buffer_size - m_buffer.size() : 0;
+}
+
 bool system_mouse::exclusive() const
 {
     std::lock_guard lock(m_mutex);

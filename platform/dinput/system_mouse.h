@@ -38,6 +38,8 @@ public:
 
     bool acquired() const;
     std::size_t pending() const;
+    // Records the buffer can still take before it overflows.
+    std::size_t room() const;
     bool exclusive() const;
     win32::hwnd window() const;
 
