@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/gl_program_hook.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/maths.h"
 #include "platform/win32/backend.h"
@@ -487,6 +488,100 @@ TEST_F(gl_device_test, present_shows_the_back_buffer_in_the_window)
     save_png(px, k_width, k_height, "gl_presented.png");
     EXPECT_EQ(at(px, 4, 2) | 0xFF000000u, 0xFFFFFF00u);
     EXPECT_EQ(at(px, 40, 30) | 0xFF000000u, 0xFF2040C0u);
+}
+
+}  // namespace
+
+namespace {
+
+GLuint compile_pass_program(const char* vertex_body, const char* fragment_body)
+{
+    const std::string vs = std::string("#version 330 core\n") + gl::k_builtin_block_glsl + vertex_body;
+    const std::string fs = std::string("#version 330 core\n") + gl::k_builtin_block_glsl + fragment_body;
+    const GLuint program = glCreateProgram();
+    for (const auto& [kind, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+        const GLuint shader = glCreateShader(kind);
+        const char* source = text.c_str();
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    EXPECT_EQ(ok, GL_TRUE);
+    return program;
+}
+
+// A pass's own program draws with the device's built-ins: the transforms, the
+// vertex constants and the alpha test come from the uniform block, and only the
+// stages it samples are bound, on their own units.
+TEST_F(gl_device_test, a_pass_program_reads_the_built_in_block_and_its_stages)
+{
+    ASSERT_TRUE(gl::make_device_context_current(m_device));
+    const GLuint program = compile_pass_program(R"(
+layout(location = 0) in vec4 a_position;
+out vec4 v_tint;
+void main()
+{
+    gl_Position = d3d_transform(vec4(a_position.xyz, 1.0));
+    v_tint = d3d_vertex_constants[7];
+}
+)",
+                                                R"(
+in vec4 v_tint;
+uniform sampler2D u_stage1;
+layout(location = 0) out vec4 o_color;
+void main()
+{
+    vec4 c = v_tint * texture(u_stage1, vec2(0.5, 0.5));
+    if (!d3d_alpha_test(c.a))
+        discard;
+    o_color = c;
+}
+)");
+    ASSERT_TRUE(gl::set_pass_program(m_device, program, 1u << 1));
+    glUniform1i(glGetUniformLocation(program, "u_stage1"), 1);
+
+    texture* t = nullptr;
+    ASSERT_EQ(m_device->create_texture(1, 1, 1, 0, format::k_a8r8g8b8, pool::k_managed, &t), k_ok);
+    locked_rect lr;
+    ASSERT_EQ(t->lock_rect(0, lr, nullptr, 0), k_ok);
+    const std::uint32_t texel = 0xFF00FFFFu;  // cyan
+    std::memcpy(lr.m_bits, &texel, 4);
+    t->unlock_rect(0);
+    m_device->set_texture(1, t);
+
+    // Yellow tint times cyan gives green; the right half of the quad moves off by the world matrix.
+    const float tint[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    m_device->set_vertex_shader_constant_f(7, tint, 1);
+    m_device->set_transform(world_matrix(0), d3dx::matrix_translation(-0.5f, 0.0f, 0.0f));
+    const float quad[4][3] = {{0, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f}, {0, -1, 0.5f}};
+    m_device->clear(0, nullptr, k_clear_target | k_clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    m_device->begin_scene();
+    m_device->set_render_state(render_state::k_cull_mode, static_cast<std::uint32_t>(cull::k_none));
+    m_device->set_fvf(k_fvf_xyz);
+    ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, quad, 12), k_ok);
+    // The alpha test of the block discards a second quad in the left quarter.
+    m_device->set_render_state(render_state::k_alpha_test_enable, 1);
+    m_device->set_render_state(render_state::k_alpha_func, static_cast<std::uint32_t>(cmp_func::k_greater));
+    m_device->set_render_state(render_state::k_alpha_ref, 0xFF);
+    const float tint2[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    m_device->set_vertex_shader_constant_f(7, tint2, 1);
+    ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, quad, 12), k_ok);
+    m_device->set_render_state(render_state::k_alpha_test_enable, 0);
+    ASSERT_TRUE(gl::set_pass_program(m_device, 0, 0));
+    draw_rect(k_width - 8, 0, k_width, 8, 0xFFFF00FFu);  // the layer's own program again
+    m_device->end_scene();
+    m_device->set_texture(1, nullptr);
+    t->release();
+    const auto px = read_back_buffer();
+    save_png(px, k_width, k_height, "gl_pass_program.png");
+    EXPECT_EQ(at(px, k_width / 4 + 2, k_height / 2), 0xFF00FF00u);
+    EXPECT_EQ(at(px, k_width * 3 / 4, k_height / 2), 0xFF000000u);
+    EXPECT_EQ(at(px, k_width - 4, 4), 0xFFFF00FFu);
+    glDeleteProgram(program);
 }
 
 }  // namespace
