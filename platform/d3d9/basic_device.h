@@ -12,7 +12,7 @@
 
 #include "platform/d3d9/device_objects.h"
 #include "platform/d3d9/interfaces.h"
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 
 namespace d3d9 {
 
@@ -64,7 +64,7 @@ struct stream_binding {
     std::uint32_t m_stride = 0;
 };
 
-class basic_device : public ref_counted<device> {
+class basic_device : public win32::ref_counted<device> {
 public:
     basic_device(direct3d& owner, const creation_parameters& creation, const caps& device_caps);
 

@@ -6,7 +6,7 @@
 
 #include "platform/d3d9/basic_device.h"
 #include "platform/d3d9/format_info.h"
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/window.h"
 
 namespace d3d9::null {
@@ -155,7 +155,7 @@ protected:
     }
 };
 
-class null_direct3d final : public ref_counted<direct3d> {
+class null_direct3d final : public win32::ref_counted<direct3d> {
 public:
     std::uint32_t get_adapter_count() override { return static_cast<std::uint32_t>(current().m_adapters.size()); }
 

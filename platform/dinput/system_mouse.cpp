@@ -5,16 +5,6 @@
 
 namespace dinput::detail {
 
-std::uint32_t system_mouse::add_ref() { return ++m_references; }
-
-std::uint32_t system_mouse::release()
-{
-    const std::uint32_t left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 hresult system_mouse::set_data_format(const data_format* format)
 {
     std::lock_guard lock(m_mutex);
