@@ -4,6 +4,7 @@
 #include "platform/win32/sync.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace vask {
 
@@ -35,7 +36,14 @@ dinput_mouse::dinput_mouse(dinput::direct_input_device8* device, std::uint32_t b
         return;
     if (win32::failed(m_device->set_event_notification(m_data_event)))
         return;
-    m_thread = std::thread(&dinput_mouse::reader, this);
+    try {
+        m_thread = std::thread(&dinput_mouse::reader, this);
+    } catch (const std::system_error&) {
+        // Like the other steps, a reader that cannot start leaves the mouse inert;
+        // the destructor then has no thread to stop.
+        m_device->set_event_notification(nullptr);
+        return;
+    }
 
     dinput::prop_dword size;
     size.data = buffer_size;
