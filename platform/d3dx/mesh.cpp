@@ -409,7 +409,8 @@ hresult basic_mesh::optimize_inplace(std::uint32_t flags, const std::uint32_t* a
         new_attributes[f] = m_attributes[faces[f]];
     }
 
-    // Everything that can fail comes before the mesh changes.
+    // New objects are made before the mesh changes; the locks below were just taken
+    // and given back by the reads above.
     buffer* remap = nullptr;
     if (vertex_remap) {
         if (const hresult hr = create_buffer(static_cast<std::uint32_t>(vertices.size() * 4), &remap);
