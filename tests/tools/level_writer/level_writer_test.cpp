@@ -75,6 +75,29 @@ TEST(level_writer, writes_the_oarchive_header_and_the_newest_plain_versions)
     EXPECT_EQ(body, (bytes{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+template <class Record>
+std::size_t smallest_encoding()
+{
+    auto out = std::make_unique<tessarin::memory_output>();
+    const tessarin::memory_output& written = *out;
+    tessarin::out_archive ar(std::move(out));
+    transfer(ar, static_cast<const Record&>(Record{}));
+    EXPECT_FALSE(ar.failed());
+    return written.bytes().size();
+}
+
+// The reader refuses counts by these sizes; one larger than the record would refuse
+// good levels, one smaller would let a hostile count size a list.
+TEST(level_writer, each_record_saves_in_its_stated_smallest_size)
+{
+    EXPECT_EQ(smallest_encoding<d3dx::vector2>(), k_point_bytes);
+    EXPECT_EQ(smallest_encoding<placement>(), k_placement_bytes);
+    EXPECT_EQ(smallest_encoding<bounds_desc>(), k_bounds_bytes);
+    EXPECT_EQ(smallest_encoding<brick_desc>(), k_brick_bytes);
+    EXPECT_EQ(smallest_encoding<wall_outline>(), k_outline_bytes);
+    EXPECT_EQ(smallest_encoding<object_desc>(), k_object_bytes);
+}
+
 class level_file_test : public ::testing::Test {
 protected:
     void SetUp() override
