@@ -1,9 +1,7 @@
 #include "engine/core/paths.h"
 
-#include "engine/core/string_convert.h"
+#include "engine/core/virtual_file_system.h"
 #include "platform/win32/system.h"
-
-#include <physfs.h>
 
 #include <vector>
 
@@ -48,15 +46,9 @@ bool disk_exists(std::wstring_view path)
     return win32::get_file_attributes(path) != win32::k_invalid_file_attributes || last_error_not_missing();
 }
 
-bool vfs_exists(std::wstring_view path) { return PHYSFS_exists(narrow(path).c_str()) != 0; }
+bool vfs_exists(std::wstring_view path) { return vfs::exists(path); }
 
-bool vfs_not_directory(std::wstring_view path)
-{
-    PHYSFS_Stat st {};
-    if (PHYSFS_stat(narrow(path).c_str(), &st) == 0)
-        return true;
-    return st.filetype != PHYSFS_FILETYPE_DIRECTORY;
-}
+bool vfs_not_directory(std::wstring_view path) { return !vfs::is_directory(path); }
 
 std::wstring directory_of(std::wstring_view path)
 {

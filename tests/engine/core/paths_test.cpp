@@ -1,11 +1,10 @@
 #include "engine/core/paths.h"
 
 #include "engine/core/compat.h"
+#include "engine/core/virtual_file_system.h"
 #include "platform/win32/system.h"
 
 #include <gtest/gtest.h>
-
-#include <physfs.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,12 +47,12 @@ protected:
         temp_folder_test::SetUp();
         fs::create_directories(m_root / "levels");
         std::ofstream(m_root / "levels" / "one.lev") << "x";
-        ASSERT_NE(PHYSFS_init(nullptr), 0);
-        ASSERT_NE(PHYSFS_mount(m_root.c_str(), "/", 1), 0);
+        ASSERT_TRUE(vask::vfs::init("engine_core_tests"));
+        ASSERT_TRUE(vask::vfs::mount(m_root.string(), "/"));
     }
     void TearDown() override
     {
-        PHYSFS_deinit();
+        vask::vfs::deinit();
         temp_folder_test::TearDown();
     }
 };

@@ -1,10 +1,9 @@
 #include "engine/core/mapped_file_stream.h"
-#include "engine/core/physfs_stream.h"
 #include "engine/core/read_stream.h"
 #include "engine/core/string_convert.h"
+#include "engine/core/virtual_file_system.h"
 
 #include <gtest/gtest.h>
-#include <physfs.h>
 
 #include <string>
 #include <string_view>
@@ -125,17 +124,17 @@ class physfs_streams : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_NE(PHYSFS_init("engine_core_tests"), 0);
-        ASSERT_NE(PHYSFS_mount("fixtures/vfs_folder", "/", 1), 0);
-        ASSERT_NE(PHYSFS_mount("fixtures/vfs.zip", "/pak", 1), 0);
-        ASSERT_NE(PHYSFS_mount("fixtures", "/fixtures", 1), 0);
+        ASSERT_TRUE(vask::vfs::init("engine_core_tests"));
+        ASSERT_TRUE(vask::vfs::mount("fixtures/vfs_folder", "/"));
+        ASSERT_TRUE(vask::vfs::mount("fixtures/vfs.zip", "/pak"));
+        ASSERT_TRUE(vask::vfs::mount("fixtures", "/fixtures"));
     }
-    static void TearDownTestSuite() { PHYSFS_deinit(); }
+    static void TearDownTestSuite() { vask::vfs::deinit(); }
 
     void SetUp() override
     {
         vask::clear_stream_openers();
-        vask::register_physfs_opener();
+        vask::vfs::register_opener();
     }
     void TearDown() override { vask::clear_stream_openers(); }
 };
@@ -165,7 +164,7 @@ TEST_F(physfs_streams, missing_names_open_nothing)
 {
     for (const wchar_t* name : {L"nothing.txt", L"pak/nothing.txt", L"sub", L""})
         EXPECT_EQ(vask::open_stream(name), nullptr) << vask::narrow(name);
-    vask::physfs_stream direct(L"nothing.txt");
+    vask::vfs::file_stream direct(L"nothing.txt");
     EXPECT_FALSE(direct.is_open());
     EXPECT_EQ(direct.size(), 0u);
     EXPECT_TRUE(direct.data().empty());
