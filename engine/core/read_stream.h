@@ -1,15 +1,12 @@
 #pragma once
 
 // Whole-file input. Every file the program reads is read whole into memory through
-// a read_stream, found through the registered openers (the virtual file system) or,
-// when asked, mapped directly from the disk.
+// a read_stream; open_stream.h finds one by name.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace vask {
 
@@ -30,28 +27,5 @@ public:
 inline constexpr std::uint32_t k_whole_file_limit = 64u * 1024 * 1024;
 
 using read_stream_ptr = std::unique_ptr<read_stream>;
-using stream_opener = std::function<read_stream_ptr(const std::wstring& name)>;
-
-// from_disk: map the named disk file; otherwise ask the registered openers in
-// registration order. Returns null when nothing opens the name.
-read_stream_ptr open_stream(const std::wstring& name, bool from_disk = false);
-
-void register_stream_opener(stream_opener opener);
-// Empties the registry (tests only).
-void clear_stream_openers();
-
-// A copy of a byte range with its line ends folded (LF CR and CR LF become LF).
-class text_stream final : public read_stream {
-public:
-    text_stream(std::wstring name, std::span<const std::uint8_t> bytes);
-    bool is_open() const override { return true; }
-    std::uint32_t size() const override { return static_cast<std::uint32_t>(m_bytes.size()); }
-    std::span<const std::uint8_t> data() override { return m_bytes; }
-    const std::wstring& name() const override { return m_name; }
-
-private:
-    std::wstring m_name;
-    std::vector<std::uint8_t> m_bytes;
-};
 
 }  // namespace vask

@@ -1,6 +1,7 @@
 #include "engine/core/virtual_file_system.h"
 
 #include "engine/core/log_channels.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 
 #include <physfs.h>

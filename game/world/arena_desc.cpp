@@ -1,7 +1,7 @@
 #include "game/world/arena_desc.h"
 
 #include "engine/core/log_channels.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 
 #include <exception>
 #include <memory>

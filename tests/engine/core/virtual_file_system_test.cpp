@@ -5,21 +5,43 @@
 #include <gtest/gtest.h>
 #include <physfs.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// An archive type whose one file, "file", cannot tell its length, as a stream over a
-// pipe or a broken archive entry may not.
+// An archive type with two files: "file" cannot tell its length, as a stream over a
+// pipe or a broken archive entry may not; "counted" holds k_counted_text and counts
+// the reads made of it.
+constexpr std::string_view k_counted_text = "counted text";
+int g_counted_reads = 0;
+
 PHYSFS_sint64 no_bytes(PHYSFS_Io*, void*, PHYSFS_uint64) { return 0; }
+PHYSFS_sint64 read_counted(PHYSFS_Io* io, void* buffer, PHYSFS_uint64 length)
+{
+    ++g_counted_reads;
+    auto& position = *static_cast<std::size_t*>(io->opaque);
+    const std::size_t n = std::min<std::size_t>(length, k_counted_text.size() - position);
+    std::memcpy(buffer, k_counted_text.data() + position, n);
+    position += n;
+    return static_cast<PHYSFS_sint64>(n);
+}
+PHYSFS_sint64 counted_length(PHYSFS_Io*) { return static_cast<PHYSFS_sint64>(k_counted_text.size()); }
+void delete_counted(PHYSFS_Io* io)
+{
+    delete static_cast<std::size_t*>(io->opaque);
+    delete io;
+}
 PHYSFS_sint64 no_write(PHYSFS_Io*, const void*, PHYSFS_uint64) { return -1; }
 int seek_nowhere(PHYSFS_Io*, PHYSFS_uint64) { return 0; }
 PHYSFS_sint64 at_start(PHYSFS_Io*) { return 0; }
@@ -42,6 +64,9 @@ PHYSFS_EnumerateCallbackResult enumerate_nothing(void*, const char*, PHYSFS_Enum
 }
 PHYSFS_Io* open_file_of_unknown_length(void*, const char* name)
 {
+    if (std::string(name) == "counted")
+        return new PHYSFS_Io{0, new std::size_t(0), read_counted, no_write, seek_nowhere,
+                             at_start, counted_length, no_duplicate, flushed, delete_counted};
     if (std::string(name) != "file")
         return nullptr;
     return new PHYSFS_Io{0, nullptr, no_bytes, no_write, seek_nowhere, at_start, unknown_length, no_duplicate, flushed,
@@ -51,9 +76,10 @@ PHYSFS_Io* open_nothing(void*, const char*) { return nullptr; }
 int refuse(void*, const char*) { return 0; }
 int stat_file(void*, const char* name, PHYSFS_Stat* st)
 {
-    if (std::string(name) != "file")
+    if (std::string(name) != "file" && std::string(name) != "counted")
         return 0;
-    *st = PHYSFS_Stat{-1, -1, -1, -1, PHYSFS_FILETYPE_REGULAR, 1};
+    *st = PHYSFS_Stat{std::string(name) == "file" ? -1 : counted_length(nullptr), -1, -1, -1, PHYSFS_FILETYPE_REGULAR,
+                      1};
     return 1;
 }
 void close_archive(void* opaque)
@@ -103,19 +129,45 @@ protected:
     vask::log_rule_id m_rule = 0;
 };
 
-TEST_F(vfs_files, a_file_of_unknown_length_is_not_open)
-{
-    ASSERT_NE(PHYSFS_registerArchiver(&k_unknown_length_archiver), 0);
-    std::ofstream(m_root / "a.unknownlen") << "x";
-    ASSERT_TRUE(vask::vfs::mount((m_root / "a.unknownlen").string(), "/"));
-    ASSERT_TRUE(vask::vfs::exists(L"file"));
+class vfs_test_archive : public vfs_files {
+protected:
+    void SetUp() override
+    {
+        vfs_files::SetUp();
+        ASSERT_NE(PHYSFS_registerArchiver(&k_unknown_length_archiver), 0);
+        std::ofstream(m_root / "a.unknownlen") << "x";
+        ASSERT_TRUE(vask::vfs::mount((m_root / "a.unknownlen").string(), "/"));
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(vask::vfs::unmount((m_root / "a.unknownlen").string()));
+        PHYSFS_deregisterArchiver("UNKNOWNLEN");
+        vfs_files::TearDown();
+    }
+};
 
+TEST_F(vfs_test_archive, a_file_of_unknown_length_is_not_open)
+{
+    ASSERT_TRUE(vask::vfs::exists(L"file"));
     const vask::vfs::file_stream direct(L"file");
     EXPECT_FALSE(direct.is_open());
     EXPECT_EQ(direct.size(), 0u);
     EXPECT_EQ(vask::vfs::open(L"file"), nullptr);
-    ASSERT_TRUE(vask::vfs::unmount((m_root / "a.unknownlen").string()));
-    PHYSFS_deregisterArchiver("UNKNOWNLEN");
+}
+
+TEST_F(vfs_test_archive, data_asked_twice_reads_the_file_once)
+{
+    auto s = vask::vfs::open(L"counted");
+    ASSERT_NE(s, nullptr);
+    g_counted_reads = 0;
+    const auto first = s->data();
+    const std::string first_text(first.begin(), first.end());
+    const int reads = g_counted_reads;
+    const auto second = s->data();
+    EXPECT_EQ(first_text, k_counted_text);
+    EXPECT_EQ(std::string(second.begin(), second.end()), k_counted_text);
+    EXPECT_GE(reads, 1);
+    EXPECT_EQ(g_counted_reads, reads) << "the second call reads nothing";
 }
 
 // A huge file must neither be read for minutes nor, when the memory runs out, pass

@@ -1,7 +1,8 @@
 #include "game/world/game_config.h"
 
 #include "engine/core/props_parser.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/memory_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "tools/level_writer/level_writer.h"
 
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 #include "tests/support/memory_read_stream.h"
 
