@@ -79,7 +79,7 @@ std::wstring to_backslashes(std::wstring_view path)
 
 bool create_directories(std::wstring_view path)
 {
-    // Up to the nearest existing ancestor (or a last piece without a separator),
+    // Up to the nearest existing ancestor (the root, or a last piece without a separator),
     // then down again creating each folder: the calls of the recursive form, in its
     // order, without a stack frame per separator.
     std::vector<std::size_t> to_create;
@@ -96,6 +96,12 @@ bool create_directories(std::wstring_view path)
             break;
         }
         to_create.push_back(current.size());
+        // A separator in front is the root, which exists: walking on would test the
+        // empty name, which does not, and make nothing.
+        if (sep == 0) {
+            ok = true;
+            break;
+        }
         current = current.substr(0, sep);
     }
     for (auto it = to_create.rbegin(); ok && it != to_create.rend(); ++it)

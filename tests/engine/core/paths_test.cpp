@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +123,20 @@ TEST_F(temp_folder_test, create_directories_makes_the_chain)
     EXPECT_TRUE(fs::is_directory(m_root / "a" / "b" / "c"));
     EXPECT_TRUE(vask::create_directories(wide("a/b\\c")));
     EXPECT_TRUE(vask::create_directories(wide("a")));
+}
+
+// The walk up must stop at the root rather than test the empty name before it.
+TEST(paths, create_directories_of_a_chain_that_starts_under_the_root)
+{
+    if (::access("/", W_OK) != 0)
+        GTEST_SKIP() << "the root folder is not writable here";
+    const fs::path top = "/quillent-paths-" + std::to_string(::getpid());
+    fs::remove_all(top);
+    std::wstring path;
+    ASSERT_TRUE(vask::utf8_to_utf16((top / "a").string(), path));
+    EXPECT_TRUE(vask::create_directories(path));
+    EXPECT_TRUE(fs::is_directory(top / "a"));
+    fs::remove_all(top);
 }
 
 TEST_F(temp_folder_test, create_directories_with_trailing_separator_reports_false_once)
