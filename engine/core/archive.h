@@ -63,6 +63,11 @@ public:
     bool failed() const { return m_fail; }
     // For writers that find a value they cannot encode.
     void set_failed() { m_fail = true; }
+    // Closes the stream when nothing has failed, and fails the archive when the close
+    // does (a write error may show only there); afterwards every write fails. A
+    // failed archive's stream is not closed, so that no half-written output is put
+    // in place. Returns !failed().
+    bool close();
 
 private:
     std::unique_ptr<output_stream> m_stream;

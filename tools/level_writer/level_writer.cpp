@@ -3,7 +3,7 @@
 #include "engine/core/compat.h"
 
 #include <memory>
-#include <system_error>
+#include <stdexcept>
 
 void save_arena_desc(tessarin::oarchive& archive, const arena_desc& desc) { transfer(archive.archive(), desc); }
 
@@ -14,33 +14,22 @@ std::vector<std::uint8_t> arena_desc_bytes(const arena_desc& desc)
     tessarin::out_archive ar(std::move(out));
     tessarin::oarchive oa(ar);
     save_arena_desc(oa, desc);
+    // A cut-off archive would pass for a level until it is read.
+    if (oa.failed())
+        throw std::runtime_error("the level cannot be stored");
     return bytes.bytes();
 }
 
 bool save_arena_desc_file(const arena_desc& desc, const std::filesystem::path& path)
 {
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    std::wstring wide_temporary;
-    if (!vask::utf8_to_utf16(temporary.string(), wide_temporary))
+    std::wstring wide_path;
+    if (!vask::utf8_to_utf16(path.string(), wide_path))
         return false;
-
-    auto file = tessarin::make_file_output(wide_temporary);
+    auto file = std::make_unique<tessarin::replacing_output>(wide_path);
     if (!file->is_open())
         return false;
-    bool written = false;
-    {
-        tessarin::out_archive ar(std::move(file));
-        tessarin::oarchive oa(ar);
-        save_arena_desc(oa, desc);
-        written = !oa.failed();
-    }
-    std::error_code ec;
-    if (written)
-        std::filesystem::rename(temporary, path, ec);
-    if (!written || ec) {
-        std::filesystem::remove(temporary, ec);
-        return false;
-    }
-    return true;
+    tessarin::out_archive ar(std::move(file));
+    tessarin::oarchive oa(ar);
+    save_arena_desc(oa, desc);
+    return ar.close();
 }
