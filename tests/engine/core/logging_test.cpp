@@ -1,6 +1,7 @@
 #include "engine/core/logging.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -356,6 +357,30 @@ TEST(write_to_file, a_failed_first_open_still_ends_truncation)
     }
     functor("", "appended\n");
     EXPECT_EQ(read_file(path), "kept\nappended\n");
+    std::filesystem::remove_all(folder);
+}
+
+// A pipe at the path would hang the program in its first log record; a file that
+// cannot be written would lose the log without a word.
+TEST(write_to_file, what_is_no_regular_file_is_refused_at_once_and_said_once)
+{
+    const auto fifo = temp_path("write_to_file.fifo");
+    const auto folder = temp_path("write_to_file.folder");
+    std::filesystem::remove_all(fifo);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    for (const auto& path : {fifo, folder}) {
+        vask::logging::write_to_file functor(path.string());
+        const vask::logging::write_to_file copy = functor;
+        testing::internal::CaptureStderr();
+        functor("", "one\n");
+        copy("", "two\n");
+        functor("", "three\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "the log file '" + path.string() + "' cannot be written\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    std::filesystem::remove_all(fifo);
     std::filesystem::remove_all(folder);
 }
 
