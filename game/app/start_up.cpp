@@ -66,7 +66,7 @@ void terminate_handler()
     win32::message_box(nullptr, L"terminate", L"Fatal error", win32::k_mb_iconerror | win32::k_mb_setforeground);
 }
 
-int app_main()
+int app_main(std::span<const std::wstring> arguments)
 {
     // Shift and Ctrl held at start ask for the log file, as "log" does.
     const bool held_for_log = (win32::get_async_key_state(win32::k_vk_shift) & 0x8000) != 0 &&
@@ -90,7 +90,7 @@ int app_main()
     const std::string os_module_path = vask::utf16_to_utf8(module_path);
 
     const std::wstring raw_command_line = win32::get_command_line();
-    const vask::command_line args(raw_command_line);
+    const vask::command_line args(arguments);
 
     if (args.has(L"fps"))
         show_frame_time = true;
