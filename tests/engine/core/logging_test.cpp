@@ -384,6 +384,28 @@ TEST(write_to_file, what_is_no_regular_file_is_refused_at_once_and_said_once)
     std::filesystem::remove_all(folder);
 }
 
+// An appender that throws while the cache is flushed must neither end the flush nor
+// lose the message: it goes to standard output.
+TEST(logging_process, a_throwing_appender_during_the_cache_flush_goes_to_standard_output)
+{
+    run_in_new_process([] {
+        capture seen;
+        log_manager::instance().add_appender(
+            "lt.flush.throws", [](const std::string&, const std::string&) { throw std::runtime_error("full"); }, "",
+            100);
+        log_manager::instance().add_appender("lt.flush.fine", seen.appender(), "", 100);
+        vask::log_write(channel("lt.flush.throws"), "thrown away\n", 1000);
+        vask::log_write(channel("lt.flush.fine"), "kept\n", 1000);
+        bool ok = check(log_manager::instance().caching(), "both cached");
+        testing::internal::CaptureStdout();
+        vask::flush_log_cache();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ok &= check(out == "thrown away\n", "the thrown message on standard output");
+        ok &= check(seen.lines() == std::vector<std::string>{"kept\n"}, "the other logger still written");
+        return ok;
+    });
+}
+
 TEST(logging_process, cache_of_257_messages_flushes_all_in_order_and_ends_caching)
 {
     run_in_new_process([] {

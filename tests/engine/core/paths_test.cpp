@@ -139,6 +139,34 @@ TEST(paths, create_directories_of_a_chain_that_starts_under_the_root)
     fs::remove_all(top);
 }
 
+// A fixed buffer of 260 units, as Windows' MAX_PATH, would cut these short.
+TEST_F(temp_folder_test, a_path_longer_than_260_units_is_returned_whole)
+{
+    fs::path deep = m_root;
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(60, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    std::wstring expected;
+    ASSERT_TRUE(vask::utf8_to_utf16(deep.string(), expected));
+    ASSERT_GT(expected.size(), 260u);
+
+    const fs::path before = fs::current_path();
+    fs::current_path(deep);
+    const std::wstring current = vask::current_directory();
+    fs::current_path(before);
+    EXPECT_EQ(current, expected);
+
+    const char* saved = std::getenv("TMPDIR");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("TMPDIR", deep.c_str(), 1);
+    const std::wstring temp = vask::temp_folder();
+    if (saved)
+        ::setenv("TMPDIR", saved_value.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(temp, expected + L"/");
+}
+
 TEST_F(temp_folder_test, create_directories_with_trailing_separator_reports_false_once)
 {
     const std::wstring path = wide("Tolvex/Quillent/");
