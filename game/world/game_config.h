@@ -61,7 +61,7 @@ struct bonus_carrier_config {
     std::wstring m_attach_material;
     std::wstring m_name;        // string-table key
     std::wstring m_hud_format;  // string-table key
-    int m_count = 1;            // read, not used by the rules
+    int m_count = 1;            // read; nothing in play uses it
     int m_score = 1;
     float m_speed = 6.0f;
     float m_accel = 0.0f;
