@@ -1,6 +1,7 @@
 #include "engine/render/dinput_mouse.h"
 
 #include "engine/core/log_channels.h"
+#include "engine/core/thread_signal_stack.h"
 #include "platform/win32/sync.h"
 
 #include <cstdio>
@@ -91,6 +92,7 @@ void dinput_mouse::take_events(std::vector<mouse_event>& out)
 
 void dinput_mouse::reader()
 {
+    const thread_signal_stack signal_stack;
     m_thread_id = win32::get_current_thread_id();
     const win32::handle events[2] = {m_data_event, m_quit_event};
     for (;;) {
