@@ -1,6 +1,7 @@
 #include "engine/audio/wav_sound_source.h"
 
 #include "engine/core/log_channels.h"
+#include "engine/core/open_stream.h"
 
 #include <cstring>
 #include <stdexcept>

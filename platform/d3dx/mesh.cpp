@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/fvf.h"
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/d3dx/errors.h"
 #include "platform/d3dx/mesh_geometry.h"
 #include "platform/d3dx/xfile_document.h"
@@ -132,7 +132,7 @@ void release_and_clear(T*& p)
     p = nullptr;
 }
 
-class basic_mesh final : public d3d9::ref_counted<mesh> {
+class basic_mesh final : public win32::ref_counted<mesh> {
 public:
     basic_mesh(d3d9::device* device, std::uint32_t options, std::vector<d3d9::vertex_element> elements,
                std::uint32_t stride)

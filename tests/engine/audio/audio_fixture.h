@@ -6,7 +6,7 @@
 
 #include "engine/audio/sound_device.h"
 #include "engine/core/logging.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "platform/dsound/null_sound.h"
 #include "platform/mmio/periodic_timer.h"
 #include "platform/win32/backend.h"

@@ -4,12 +4,12 @@
 #include "engine/audio/silent_sound_source.h"
 #include "engine/audio/sound_loaders.h"
 #include "engine/audio/wav_sound_source.h"
-#include "engine/core/physfs_stream.h"
+#include "engine/core/open_stream.h"
+#include "engine/core/virtual_file_system.h"
 #include "engine/core/string_convert.h"
 #include "tests/support/ogg_encoder.h"
 #include "tests/support/tone_files.h"
 
-#include <physfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,15 +47,15 @@ protected:
             write(m_root / "sound" / name, wav);
         for (const char* name : {"both.ogg", "only.ogg", "dir.ogg", "music/m.ogg"})
             write(m_root / "sound" / name, ogg);
-        ASSERT_NE(PHYSFS_init(nullptr), 0);
-        ASSERT_NE(PHYSFS_mount(m_root.c_str(), "/data", 1), 0);
+        ASSERT_TRUE(vask::vfs::init("engine_audio_tests"));
+        ASSERT_TRUE(vask::vfs::mount(m_root.string(), "/data"));
         vask::clear_stream_openers();
-        vask::register_stream_opener(&vask::open_physfs_stream);
+        vask::vfs::register_opener();
     }
     void TearDown() override
     {
         vask::clear_stream_openers();
-        PHYSFS_deinit();
+        vask::vfs::deinit();
         fs::remove_all(m_root);
         audio_fixture::TearDown();
     }
