@@ -144,24 +144,31 @@ struct callback_input {
 
 using context = wave::context<std::string::iterator, lex_iterator, callback_input, hooks>;
 
+// The token's category, compared as plain bits (the two enumerations differ).
+bool in_category(wave::token_id id, wave::token_category category)
+{
+    const auto mask = static_cast<std::uint32_t>(wave::TokenTypeMask);
+    return (static_cast<std::uint32_t>(id) & mask) == (static_cast<std::uint32_t>(category) & mask);
+}
+
 fx_token::kind kind_of(wave::token_id id)
 {
-    if (IS_CATEGORY(id, wave::IdentifierTokenType) || IS_CATEGORY(id, wave::KeywordTokenType) ||
-        IS_CATEGORY(id, wave::BoolLiteralTokenType))
+    if (in_category(id, wave::IdentifierTokenType) || in_category(id, wave::KeywordTokenType) ||
+        in_category(id, wave::BoolLiteralTokenType))
         return fx_token::kind::k_identifier;
-    if (IS_CATEGORY(id, wave::IntegerLiteralTokenType) || IS_CATEGORY(id, wave::FloatingLiteralTokenType))
+    if (in_category(id, wave::IntegerLiteralTokenType) || in_category(id, wave::FloatingLiteralTokenType))
         return fx_token::kind::k_number;
-    if (IS_CATEGORY(id, wave::StringLiteralTokenType))
+    if (in_category(id, wave::StringLiteralTokenType))
         return fx_token::kind::k_string;
-    if (IS_CATEGORY(id, wave::OperatorTokenType))
+    if (in_category(id, wave::OperatorTokenType))
         return fx_token::kind::k_punct;
     return fx_token::kind::k_other;
 }
 
 bool is_space(wave::token_id id)
 {
-    return IS_CATEGORY(id, wave::WhiteSpaceTokenType) || IS_CATEGORY(id, wave::EOLTokenType) ||
-           IS_CATEGORY(id, wave::EOFTokenType);
+    return in_category(id, wave::WhiteSpaceTokenType) || in_category(id, wave::EOLTokenType) ||
+           in_category(id, wave::EOFTokenType);
 }
 
 }  // namespace
