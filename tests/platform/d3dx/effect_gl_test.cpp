@@ -452,4 +452,39 @@ technique t {
     EXPECT_EQ(at(px, 8, 56), 0xFF000000u);
 }
 
+TEST_F(effect_gl_test, programs_survive_a_reset_and_an_effect_outlives_its_window)
+{
+    d3dx::effect* e = make(k_quad_fx);
+    ASSERT_NE(e, nullptr);
+    set_common(e);
+    ASSERT_EQ(e->set_technique(e->get_technique_by_name("flat")), k_ok);
+    ASSERT_EQ(e->set_matrix("matrix_world", place(-1, -1, 2, 2)), k_ok);
+    ASSERT_EQ(e->set_vector("tint", d3dx::vector4(1, 0.5f, 0, 1)), k_ok);
+    ASSERT_EQ(e->on_lost_device(), k_ok);
+    present_parameters p;
+    p.m_windowed = true;
+    p.m_swap_effect = swap_effect::k_discard;
+    p.m_presentation_interval = k_present_interval_immediate;
+    ASSERT_EQ(m_device->reset(p), k_ok);
+    ASSERT_EQ(e->on_reset_device(), k_ok);
+    m_device->set_render_state(render_state::k_lighting, 0);
+
+    m_device->clear(0, nullptr, k_clear_target, 0xFF000000u, 1.0f, 0);
+    m_device->begin_scene();
+    run_pass(e, [&] { draw_quad(); });
+    m_device->end_scene();
+    const std::vector<std::uint32_t> px = read_back("effect_gl_reset.png");
+    EXPECT_TRUE(near(at(px, 32, 32), 0xFFFF8000u)) << std::hex << at(px, 32, 32);
+
+    // The window takes the context and the programs with it; the effect still goes safely.
+    std::uint32_t passes = 0;
+    ASSERT_EQ(e->begin(&passes, 0), k_ok);
+    ASSERT_EQ(e->begin_pass(0), k_ok);
+    m_window.reset();
+    EXPECT_EQ(e->end_pass(), k_ok);
+    EXPECT_EQ(e->end(), k_ok);
+    m_effects.clear();
+    EXPECT_EQ(e->release(), 0u);
+}
+
 }  // namespace
