@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/string_convert.h"
+#include "engine/render/resource_list.h"
+#include "engine/render/resource_manager.h"
+#include "null_device_fixture.h"
+#include "platform/d3dx/mesh.h"
+#include "recording_effect.h"
+
+namespace vask {
+namespace {
+
+using strings = std::vector<std::string>;
+
+// Loaders of every kind the manager has, noting "kind name|parameter" per load.
+template <class T>
+struct noting_loader : resource_loader<T> {
+    noting_loader(strings& journal, const char* kind, d3d9::device* device)
+        : m_journal(&journal), m_kind(kind), m_device(device)
+    {
+    }
+    T* load(const std::wstring& name, std::int32_t parameter) override
+    {
+        m_journal->push_back(m_kind + " " + narrow(name) + "|" + std::to_string(parameter));
+        T* made = nullptr;
+        if constexpr (std::is_same_v<T, d3d9::texture>)
+            m_device->create_texture(1, 1, 1, 0, d3d9::format::k_a8r8g8b8, d3d9::pool::k_managed, &made);
+        else if constexpr (std::is_same_v<T, d3d9::cube_texture>)
+            m_device->create_cube_texture(1, 1, 0, d3d9::format::k_a8r8g8b8, d3d9::pool::k_managed, &made);
+        else if constexpr (std::is_same_v<T, d3dx::mesh>)
+            d3dx::create_mesh(1, 3, d3dx::k_mesh_managed, k_position_only, m_device, &made);
+        else
+            made = new testing::recording_effect;
+        return made;
+    }
+
+    static constexpr d3d9::vertex_element k_position_only[] = {
+        {0, 0, d3d9::decl_type::k_float3, d3d9::decl_method::k_default, d3d9::decl_usage::k_position, 0},
+        d3d9::k_decl_end};
+
+    strings* m_journal;
+    std::string m_kind;
+    d3d9::device* m_device;
+};
+
+class resource_manager_test : public testing::null_device_fixture {
+protected:
+    void SetUp() override
+    {
+        null_device_fixture::SetUp();
+        dx9_device& device = make_device();
+        resource_manager::loader_set loaders;
+        loaders.m_effect = std::make_unique<noting_loader<d3dx::effect>>(m_journal, "effect", m_d3d_device);
+        loaders.m_mesh = std::make_unique<noting_loader<d3dx::mesh>>(m_journal, "mesh", m_d3d_device);
+        loaders.m_texture = std::make_unique<noting_loader<d3d9::texture>>(m_journal, "texture", m_d3d_device);
+        loaders.m_cube_texture =
+            std::make_unique<noting_loader<d3d9::cube_texture>>(m_journal, "cube", m_d3d_device);
+        m_manager = std::make_unique<resource_manager>(device, nullptr, L"", std::move(loaders));
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        null_device_fixture::TearDown();
+    }
+
+    strings m_journal;
+    std::unique_ptr<resource_manager> m_manager;
+};
+
+TEST_F(resource_manager_test, preloading_sends_each_entry_to_the_cache_of_its_id)
+{
+    resource_list list;
+    const std::string text = "c sky 0x1\nf mesh 0x1\nm bat 0x1\nt wall 0x2\nt wall 0x2\ne what\np sparks\nk bat\ns hit\n";
+    EXPECT_TRUE(list.parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+    ASSERT_EQ(list.size(), 9u);
+    for (std::size_t i = 0; i < 5; ++i)
+        list.preload_entry(*m_manager, i);
+    EXPECT_EQ(m_journal, (strings{"cube sky|1", "effect mesh|1", "mesh bat|1", "texture wall|2"}));
+    EXPECT_EQ(m_manager->m_texture_cache->get(L"wall", 2)->m_object != nullptr, true);
+
+    // 'e' is in the syntax only; particle files are the application's; the skinned
+    // meshes and sounds have no cache yet.
+    for (std::size_t i = 5; i < 9; ++i) {
+        try {
+            list.preload_entry(*m_manager, i);
+            ADD_FAILURE() << "no error for " << narrow(list[i].m_path);
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Unknown resource-list id");
+        }
+    }
+}
+
+TEST_F(resource_manager_test, the_texture_caches_of_the_manager_follow_the_device)
+{
+    auto* texture = m_manager->m_texture_cache->get(L"wall", 0);
+    auto* cube = m_manager->m_cube_texture_cache->get(L"sky", 0);
+    m_manager->m_effect_cache->get(L"mesh", 0);
+    m_manager->m_mesh_cache->get(L"bat", 0);
+    m_journal.clear();
+    m_device->lose_resources();
+    EXPECT_EQ(texture->m_object, nullptr);
+    EXPECT_EQ(cube->m_object, nullptr);
+    m_device->reset_device();
+    EXPECT_NE(texture->m_object, nullptr);
+    EXPECT_NE(cube->m_object, nullptr);
+    EXPECT_EQ(m_manager->m_texture_cache->get(L"wall", 0), texture);
+    std::sort(m_journal.begin(), m_journal.end());
+    EXPECT_EQ(m_journal, (strings{"cube sky|0", "texture wall|0"})) << "meshes and effects are not loaded again";
+}
+
+}  // namespace
+}  // namespace vask
