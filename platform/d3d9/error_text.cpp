@@ -61,6 +61,14 @@ constexpr std::array k_errors{
     error_entry{0x88760B5Au, "D3DXERR_LOADEDMESHASNODATA", "The mesh has no data."},
     error_entry{0x88760B5Bu, "D3DXERR_DUPLICATENAMEDFRAGMENT", "A fragment with that name already exists."},
     error_entry{0x88760B5Cu, "D3DXERR_CANNOTREMOVELASTITEM", "The last item cannot be deleted."},
+    error_entry{0x88760385u, "D3DXFERR_BADVALUE", "A value in the file is not of its template's type."},
+    error_entry{0x8876038Cu, "D3DXFERR_BADFILETYPE", "The file is not a text .x file."},
+    error_entry{0x8876038Du, "D3DXFERR_BADFILEVERSION", "The file version is not supported."},
+    error_entry{0x8876038Eu, "D3DXFERR_BADFILEFLOATSIZE", "The file's float size is not supported."},
+    error_entry{0x8876038Fu, "D3DXFERR_BADFILE", "The file is damaged."},
+    error_entry{0x88760390u, "D3DXFERR_PARSEERROR", "The file could not be parsed."},
+    error_entry{0x88760391u, "D3DXFERR_BADARRAYSIZE", "An array is larger than the data that follows."},
+    error_entry{0x88760392u, "D3DXFERR_BADDATAREFERENCE", "A reference names no object of the file."},
 };
 
 const error_entry* find(hresult hr)

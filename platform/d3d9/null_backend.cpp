@@ -128,7 +128,8 @@ protected:
     hresult do_draw(const draw_call& call) override
     {
         m_control.m_draws.push_back({call.m_type, call.m_primitive_count, call.m_indexed,
-                                     call.m_user_vertices != nullptr, call.m_fvf, render_target(0)});
+                                     call.m_user_vertices != nullptr, call.m_fvf, render_target(0),
+                                     call.m_start_index, call.m_min_index, call.m_vertex_count});
         return k_ok;
     }
 

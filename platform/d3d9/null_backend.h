@@ -62,6 +62,10 @@ struct draw_record {
     bool m_user_memory = false;
     std::uint32_t m_fvf = 0;
     surface* m_target = nullptr;
+    // Indexed draws: the index range and the vertex range given.
+    std::uint32_t m_start_index = 0;
+    std::uint32_t m_min_index = 0;
+    std::uint32_t m_vertex_count = 0;
 };
 
 // The scriptable state and the records of one null device.

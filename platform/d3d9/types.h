@@ -550,4 +550,19 @@ constexpr color color_argb(std::uint32_t a, std::uint32_t r, std::uint32_t g, st
     return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
 }
 
+// D3DCOLORVALUE and D3DMATERIAL9.
+struct color_value {
+    float r = 0, g = 0, b = 0, a = 0;
+    friend bool operator==(const color_value&, const color_value&) = default;
+};
+
+struct material {
+    color_value m_diffuse;
+    color_value m_ambient;
+    color_value m_specular;
+    color_value m_emissive;
+    float m_power = 0;
+    friend bool operator==(const material&, const material&) = default;
+};
+
 }  // namespace d3d9
