@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/render/texture_loader.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/mesh.h"
@@ -17,6 +18,22 @@ std::unique_ptr<Cache> cache_over(const std::unique_ptr<Loader>& loader, Args&..
 }
 
 }  // namespace
+
+resource_manager::loader_set resource_manager::loaders_for(dx9_device& device, const std::wstring& base_path,
+                                                          const resource_paths& paths)
+{
+    loader_set loaders;
+    loaders.m_texture = std::make_unique<texture_loader>(device, base_path + paths.m_texture_folder, L".tga:.png:.dds");
+    loaders.m_cube_texture =
+        std::make_unique<cube_texture_loader>(device, base_path + paths.m_cube_texture_folder, L".dds");
+    return loaders;
+}
+
+resource_manager::resource_manager(dx9_device& device, sound_device* sound_device, const std::wstring& base_path,
+                                   const resource_paths& paths)
+    : resource_manager(device, sound_device, base_path, loaders_for(device, base_path, paths))
+{
+}
 
 resource_manager::resource_manager(dx9_device& device, sound_device* sound_device, std::wstring base_path,
                                    loader_set loaders)

@@ -54,8 +54,14 @@ public:
         std::unique_ptr<resource_loader<skin_model>> m_skin_mesh;
     };
 
-    // Builds the caches over the given loaders (the loaders of the kinds, or a
-    // test's own).
+    // The loaders of the kinds over base_path + their folders, in the order effect,
+    // mesh, texture, cube texture.
+    static loader_set loaders_for(dx9_device& device, const std::wstring& base_path, const resource_paths& paths);
+
+    // Builds the loaders of the kinds, then the caches over them.
+    resource_manager(dx9_device& device, sound_device* sound_device, const std::wstring& base_path,
+                     const resource_paths& paths);
+    // Builds the caches over the given loaders (a test's own).
     resource_manager(dx9_device& device, sound_device* sound_device, std::wstring base_path, loader_set loaders);
     // Streaming sounds, static sounds, effects, textures, cube textures, meshes and
     // skinned meshes go in this order, then the loaders. Entry pointers dangle after.

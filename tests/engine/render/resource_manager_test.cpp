@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
+#include <physfs.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "channel_log.h"
+#include "engine/core/physfs_stream.h"
 #include "engine/core/string_convert.h"
 #include "engine/render/resource_list.h"
 #include "engine/render/resource_manager.h"
@@ -110,6 +114,41 @@ TEST_F(resource_manager_test, the_texture_caches_of_the_manager_follow_the_devic
     EXPECT_EQ(m_manager->m_texture_cache->get(L"wall", 0), texture);
     std::sort(m_journal.begin(), m_journal.end());
     EXPECT_EQ(m_journal, (strings{"cube sky|0", "texture wall|0"})) << "meshes and effects are not loaded again";
+}
+
+// The null device over a virtual file system of the scene fixtures.
+class resource_manager_kinds_test : public testing::null_device_fixture {
+protected:
+    void SetUp() override
+    {
+        null_device_fixture::SetUp();
+        ASSERT_NE(PHYSFS_init(nullptr), 0);
+        ASSERT_NE(PHYSFS_mount("fixtures/scene", "/", 1), 0);
+        register_physfs_opener();
+    }
+    void TearDown() override
+    {
+        clear_stream_openers();
+        PHYSFS_deinit();
+        null_device_fixture::TearDown();
+    }
+};
+
+TEST_F(resource_manager_kinds_test, each_kind_loads_from_the_base_path_and_its_folder)
+{
+    dx9_device& device = make_device();
+    resource_paths paths;
+    paths.m_texture_folder = L"data/texture/";
+    paths.m_cube_texture_folder = L"data/cube_texture/";
+    testing::channel_log log({"resource"});
+    resource_manager manager(device, nullptr, L"base/", paths);
+    manager.m_texture_cache->get(L"wall", 0);
+    manager.m_cube_texture_cache->get(L"sky", 0);
+    const strings& lines = log.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "resource: Loading texture `base/data/texture/wall'...\n"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "resource: Loading cube texture `base/data/cube_texture/sky'...\n"),
+              lines.end());
 }
 
 }  // namespace
