@@ -5,6 +5,7 @@
 // calls show how draw code unwinds.
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,10 +53,10 @@ public:
         *passes = m_passes;
         return note("begin " + std::to_string(flags));
     }
-    d3dx::hresult begin_pass(std::uint32_t pass) override { return note("begin_pass " + std::to_string(pass)); }
+    d3dx::hresult begin_pass(std::uint32_t pass) override { return note(probed("begin_pass " + std::to_string(pass))); }
     d3dx::hresult commit_changes() override { return note("commit_changes"); }
-    d3dx::hresult end_pass() override { return note("end_pass"); }
-    d3dx::hresult end() override { return note("end"); }
+    d3dx::hresult end_pass() override { return note(probed("end_pass")); }
+    d3dx::hresult end() override { return note(probed("end")); }
 
     d3dx::hresult set_float(const char* name, float value) override
     {
@@ -124,10 +125,13 @@ public:
     std::uint32_t m_passes = 1;
     // The call (as noted) that fails with E_FAIL.
     std::string m_failing_call;
+    // When set, every pass call is noted with what this gives appended (a draw count).
+    std::function<std::string()> m_probe;
 
 private:
     ~recording_effect() override = default;
 
+    std::string probed(std::string call) const { return m_probe ? call + " " + m_probe() : call; }
     d3dx::hresult set(const char* name, const std::string& what) { return note(std::string(name) + " = " + what); }
     d3dx::hresult note(const std::string& call)
     {
