@@ -13,7 +13,7 @@ namespace d3dx {
 
 class buffer;
 
-using hresult = d3d9::hresult;
+using d3d9::hresult;
 
 // D3DXHANDLE of a technique: opaque, null for none, valid as long as its effect.
 using handle = const struct technique_tag*;
