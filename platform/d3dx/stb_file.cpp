@@ -74,19 +74,20 @@ format tga_format(const std::uint8_t* data, std::size_t size)
     }
 }
 
-// An uncompressed TGA must hold all its pixels; stb_image would read missing ones as
-// zero.
+// A TGA must hold all its pixels (stb_image would read missing ones as zero): an
+// uncompressed one byte for byte, a run-length one at least one packet of one pixel per
+// 128 pixels, so that a few bytes cannot claim a huge image.
 bool tga_truncated(const std::uint8_t* data, std::size_t size)
 {
-    const std::uint8_t type = data[2];
+    const std::uint8_t type = data[2] & 0xF7;
     if (type != 1 && type != 2 && type != 3)
         return false;
+    const bool run_length = (data[2] & 0x08) != 0;
     const std::uint64_t map_entries = data[1] != 0 ? (data[5] | data[6] << 8) : 0;
-    const std::uint64_t width = data[12] | data[13] << 8;
-    const std::uint64_t height = data[14] | data[15] << 8;
-    const std::uint64_t needed =
-        18 + data[0] + map_entries * ((data[7] + 7u) / 8) + width * height * ((data[16] + 7u) / 8);
-    return needed > size;
+    const std::uint64_t pixels = static_cast<std::uint64_t>(data[12] | data[13] << 8) * (data[14] | data[15] << 8);
+    const std::uint64_t pixel_bytes = (data[16] + 7u) / 8;
+    const std::uint64_t body = run_length ? (pixels + 127) / 128 * (1 + pixel_bytes) : pixels * pixel_bytes;
+    return 18 + data[0] + map_entries * ((data[7] + 7u) / 8) + body > size;
 }
 
 bool has_alpha(format f)

@@ -400,6 +400,8 @@ TEST_F(texture_test, hostile_files_are_invalid_data_without_a_texture)
         {"png 100000 x 100000", png_size(good_png, 100000, 100000)},
         {"png 16384 x 16384 (past the decoded cap)", png_size(good_png, 16384, 16384)},
         {"tga 65535 x 65535", huge_tga},
+        {"tga run-length 4096 x 4096 in one packet",
+         bytes{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 32, 8, 0xFF, 1, 2, 3, 4}},
         {"tga cut", cut(tga_file(4, 4, std::vector<std::uint32_t>(16, k_red), 32), 40)},
     };
     for (const row& r : rows) {
