@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/render/effect_loader.h"
+#include "engine/render/mesh_loader.h"
 #include "engine/render/texture_loader.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/effect.h"
@@ -23,6 +25,8 @@ resource_manager::loader_set resource_manager::loaders_for(dx9_device& device, c
                                                           const resource_paths& paths)
 {
     loader_set loaders;
+    loaders.m_effect = std::make_unique<effect_loader>(device, base_path + paths.m_shader_folder, L".fx");
+    loaders.m_mesh = std::make_unique<mesh_loader>(device, base_path + paths.m_mesh_folder);
     loaders.m_texture = std::make_unique<texture_loader>(device, base_path + paths.m_texture_folder, L".tga:.png:.dds");
     loaders.m_cube_texture =
         std::make_unique<cube_texture_loader>(device, base_path + paths.m_cube_texture_folder, L".dds");

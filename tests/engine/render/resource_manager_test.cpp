@@ -138,17 +138,44 @@ TEST_F(resource_manager_kinds_test, each_kind_loads_from_the_base_path_and_its_f
 {
     dx9_device& device = make_device();
     resource_paths paths;
+    paths.m_mesh_folder = L"data/mesh/";
     paths.m_texture_folder = L"data/texture/";
     paths.m_cube_texture_folder = L"data/cube_texture/";
+    paths.m_shader_folder = L"shader/";
     testing::channel_log log({"resource"});
     resource_manager manager(device, nullptr, L"base/", paths);
     manager.m_texture_cache->get(L"wall", 0);
     manager.m_cube_texture_cache->get(L"sky", 0);
+    manager.m_mesh_cache->get(L"bat", 0);
+    manager.m_effect_cache->get(L"mesh", 0);
     const strings& lines = log.lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "resource: Loading texture `base/data/texture/wall'...\n"),
-              lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "resource: Loading cube texture `base/data/cube_texture/sky'...\n"),
-              lines.end());
+    for (const char* line : {"resource: Loading texture `base/data/texture/wall'...\n",
+                             "resource: Loading cube texture `base/data/cube_texture/sky'...\n",
+                             "resource: Loading static mesh `base/data/mesh/bat.x'\n",
+                             "resource: Loading effect `base/shader/mesh.fx'\n"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+    EXPECT_EQ(manager.m_skin_mesh_cache, nullptr);
+    EXPECT_EQ(manager.m_static_sound_cache, nullptr);
+    EXPECT_EQ(manager.m_streaming_sound_cache, nullptr);
+}
+
+TEST_F(resource_manager_kinds_test, the_scene_fixtures_load_without_falling_back)
+{
+    dx9_device& device = make_device();
+    resource_paths paths;
+    paths.m_mesh_folder = L"data/mesh/";
+    paths.m_texture_folder = L"data/texture/";
+    paths.m_shader_folder = L"fixtures/scene/shader/";
+    testing::channel_log log({"resource", "error"});
+    resource_manager manager(device, nullptr, L"", paths);
+    EXPECT_EQ(manager.m_mesh_cache->get(L"quad", 0)->m_object->get_num_faces(), 2u);
+    manager.m_texture_cache->get(L"quadrants", 0);
+    manager.m_effect_cache->get(L"scene", 0);
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("Failed"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Not found"), std::string::npos) << line;
+        EXPECT_EQ(line.find("error: "), std::string::npos) << line;
+    }
 }
 
 }  // namespace
