@@ -98,6 +98,23 @@ TEST_F(resource_manager_test, preloading_sends_each_entry_to_the_cache_of_its_id
     }
 }
 
+TEST_F(resource_manager_test, only_misses_after_preloading_are_warnings)
+{
+    resource_list list;
+    const std::string text = "t wall\nm bat\n";
+    ASSERT_TRUE(list.parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+    testing::channel_log log({"warning"});
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list.preload_entry(*m_manager, i);
+    set_preload_finished(true);
+    m_manager->m_texture_cache->get(L"wall", 0);
+    m_manager->m_mesh_cache->get(L"bat", 0);
+    EXPECT_TRUE(log.lines().empty()) << "preloaded entries are found";
+    m_manager->m_texture_cache->get(L"floor", 0);
+    set_preload_finished(false);
+    EXPECT_EQ(log.lines(), (strings{"warning: Loading resource (!)floor\n"}));
+}
+
 TEST_F(resource_manager_test, the_texture_caches_of_the_manager_follow_the_device)
 {
     auto* texture = m_manager->m_texture_cache->get(L"wall", 0);
