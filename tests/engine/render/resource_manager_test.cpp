@@ -9,6 +9,10 @@
 #include "channel_log.h"
 #include "engine/core/physfs_stream.h"
 #include "engine/core/string_convert.h"
+#include "engine/core/props_parser.h"
+#include "engine/render/camera.h"
+#include "engine/render/draw_mesh.h"
+#include "engine/render/material.h"
 #include "engine/render/resource_list.h"
 #include "engine/render/resource_manager.h"
 #include "null_device_fixture.h"
@@ -193,6 +197,48 @@ TEST_F(resource_manager_kinds_test, the_scene_fixtures_load_without_falling_back
         EXPECT_EQ(line.find("Not found"), std::string::npos) << line;
         EXPECT_EQ(line.find("error: "), std::string::npos) << line;
     }
+}
+
+TEST_F(resource_manager_kinds_test, the_fixture_materials_draw_and_fall_back_to_the_error_objects)
+{
+    dx9_device& device = make_device();
+    resource_paths paths;
+    paths.m_mesh_folder = L"data/mesh/";
+    paths.m_texture_folder = L"data/texture/";
+    paths.m_shader_folder = L"fixtures/scene/shader/";
+    testing::channel_log log({"error"});
+    resource_manager resources(device, nullptr, L"", paths);
+    material_manager materials({resources.m_texture_cache.get(), resources.m_cube_texture_cache.get(),
+                                resources.m_effect_cache.get()});
+    const std::unique_ptr<props::composite> config = props::load_stream(L"config/materials.sp");
+    ASSERT_NE(config, nullptr);
+    materials.parse_config(*config);
+
+    d3dx::effect* err_effect = materials.get(L"__default")->m_effect->m_object;
+    const material* quad = materials.get(L"scene.quad");
+    const material* missing_effect = materials.get(L"scene.missing_effect");
+    const material* missing_texture = materials.get(L"scene.missing_texture");
+    EXPECT_NE(quad->m_effect->m_object, err_effect);
+    EXPECT_EQ(missing_effect->m_effect->m_object, err_effect) << "one err_effect for every missing effect";
+    EXPECT_EQ(missing_texture->m_effect, quad->m_effect);
+    EXPECT_EQ(missing_texture->m_textures[0].m_value->m_object, resources.m_texture_cache->get(L"gone", 0)->m_object)
+        << "one err_texture for every missing texture";
+    EXPECT_NE(quad->m_textures[0].m_value->m_object, missing_texture->m_textures[0].m_value->m_object);
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "error:   Returning err_effect\n"), 2)
+        << "for \"__error\" and \"missing\"";
+
+    // Through the effects of the dialect: one pass of the scene effect, two of err_effect.
+    resource_entry<d3dx::mesh>* mesh = resources.m_mesh_cache->get(L"quad", 0);
+    const camera_matrices matrices = look_at_camera(0.1f, 100.0f, 4.0f / 3.0f, 1.0f).get_matrices();
+    ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+    draw_mesh(matrices, d3dx::matrix_identity(), quad, *mesh);
+    EXPECT_EQ(control().m_draws.size(), 1u);
+    draw_mesh(matrices, d3dx::matrix_identity(), missing_effect, *mesh);
+    EXPECT_EQ(control().m_draws.size(), 3u);
+    ASSERT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
+    d3dx::vector4 tint;
+    ASSERT_EQ(quad->m_effect->m_object->get_vector("tint", &tint), d3d9::k_ok);
+    EXPECT_EQ(tint, (d3dx::vector4{1.0f, 0.5f, 1.0f, 1.0f}));
 }
 
 }  // namespace
