@@ -33,6 +33,7 @@ protected:
     }
 };
 
+namespace detail {
 // Leaving the device's registry on a working device runs on_lost_device, which may
 // throw; a destructor cannot let that out, and the failure is logged by then.
 inline void leave_device_quietly(dx9_device& device, device_resource* resource) noexcept
@@ -42,6 +43,7 @@ inline void leave_device_quietly(dx9_device& device, device_resource* resource) 
     } catch (...) {
     }
 }
+}  // namespace detail
 
 // Effects keep their objects through a reset; they are told of loss and reset, in
 // key order, and the first failure ends the walk.
@@ -53,7 +55,7 @@ public:
     {
         m_device->add_resource(this);
     }
-    ~effect_cache() override { leave_device_quietly(*m_device, this); }
+    ~effect_cache() override { detail::leave_device_quietly(*m_device, this); }
 
     void on_lost_device() override
     {
@@ -87,7 +89,7 @@ public:
     {
         m_device->add_resource(this);
     }
-    ~texture_cache() override { leave_device_quietly(*m_device, this); }
+    ~texture_cache() override { detail::leave_device_quietly(*m_device, this); }
 
     // Safe when called again before a reset: dropped entries are already null.
     void on_lost_device() override { this->release_all(); }
