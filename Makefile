@@ -1,11 +1,12 @@
 # The two set-up commands of a new machine.
-#   make run   installs what is missing, builds the game and starts it on the bundled data
+#   make run   installs what is missing, builds the game and its data and starts it in the build's run folder
 #   make test  installs what is missing, builds with sanitizers and runs every test
+#   make bench builds the release benchmarks and runs every one (prints `figure` lines)
 
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: run test deps build fuzz
+.PHONY: run test deps build fuzz bench
 
 deps:
 	./tools/install-deps
@@ -15,7 +16,7 @@ build: deps
 	cmake --build build/default -j $(JOBS)
 
 run: build
-	./build/default/game/app/quillent $(ARGS)
+	cd build/default/run && ../game/app/quillent $(ARGS)
 
 test: deps
 	cmake --preset asan
@@ -28,3 +29,10 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build build/fuzz -j $(JOBS)
 	cd build/fuzz && ctest --output-on-failure -j $(JOBS)
+
+# Every program of a bench/ folder, on the offscreen video driver.
+bench: deps
+	cmake --preset bench
+	cmake --build build/bench -j $(JOBS)
+	@for b in $$(find build/bench -path '*/bench/*' -type f -executable -name '*_bench'); do \
+	  echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done

@@ -85,6 +85,20 @@ std::size_t out_archive::write(const void* buffer, std::size_t n)
     }
 }
 
+bool out_archive::close()
+{
+    if (!m_fail) {
+        try {
+            m_fail = !m_stream || !m_stream->close();
+        } catch (...) {
+            m_fail = true;
+        }
+    }
+    // Nothing more may reach a closed stream.
+    m_stream.reset();
+    return !m_fail;
+}
+
 void write_header(out_archive& ar, const archive_header& header)
 {
     ar.write(header.m_magic.data(), header.m_magic.size());

@@ -63,6 +63,11 @@ public:
     bool failed() const { return m_fail; }
     // For writers that find a value they cannot encode.
     void set_failed() { m_fail = true; }
+    // Closes the stream when nothing has failed, and fails the archive when the close
+    // does (a write error may show only there); afterwards every write fails. A
+    // failed archive's stream is not closed, so that no half-written output is put
+    // in place. Returns !failed().
+    bool close();
 
 private:
     std::unique_ptr<output_stream> m_stream;
@@ -131,5 +136,18 @@ void save_string(out_archive& ar, const std::string& value);
 void save_wstring(out_archive& ar, const std::wstring& value);
 // Always the plain version: bit 31 clear, no class name.
 void save_object_prefix(out_archive& ar, std::uint32_t version);
+
+// The values by direction, so that one transfer function per record both loads it
+// (given an in_archive) and saves it (given an out_archive): a record whose reader
+// and writer are written apart drifts apart.
+inline void transfer(in_archive& ar, std::int32_t& value) { load_i32(ar, value); }
+inline void transfer(out_archive& ar, std::int32_t value) { save_i32(ar, value); }
+inline void transfer(in_archive& ar, float& value) { load_f32(ar, value); }
+inline void transfer(out_archive& ar, float value) { save_f32(ar, value); }
+inline void transfer(in_archive& ar, std::wstring& value) { load_wstring(ar, value); }
+inline void transfer(out_archive& ar, const std::wstring& value) { save_wstring(ar, value); }
+// Loading refuses a version above the given one; saving writes it.
+inline void transfer_object_prefix(in_archive& ar, std::uint32_t version) { load_object_prefix(ar, version); }
+inline void transfer_object_prefix(out_archive& ar, std::uint32_t version) { save_object_prefix(ar, version); }
 
 }  // namespace tessarin

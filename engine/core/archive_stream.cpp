@@ -33,6 +33,15 @@ file_output::~file_output()
         win32::close_handle(m_handle);
 }
 
+bool file_output::close()
+{
+    if (!is_open())
+        return false;
+    const bool closed = win32::close_handle(m_handle);
+    m_handle = win32::k_invalid_file_handle;
+    return closed;
+}
+
 std::size_t file_output::write(const void* buffer, std::size_t n)
 {
     // WriteFile takes a 32-bit count; longer blocks go in pieces.

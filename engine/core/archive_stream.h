@@ -1,9 +1,11 @@
 #pragma once
 
 // The byte ends of a tessarin archive: an in-memory block read from a read_stream,
-// a disk file written through the Windows file operations, and a growing memory
-// block for callers that want the bytes themselves.
+// a disk file written through the Windows file operations, a disk file that replaces
+// another only when complete, and a growing memory block for callers that want the
+// bytes themselves.
 
+#include "engine/core/file_replacement.h"
 #include "engine/core/read_stream.h"
 #include "platform/win32/file_io.h"
 
@@ -31,6 +33,9 @@ public:
     virtual ~output_stream() = default;
     // Returns the bytes written; fewer than n means the write failed.
     virtual std::size_t write(const void* buffer, std::size_t n) = 0;
+    // Finishes the output; false when bytes written before are lost after all (some
+    // write errors show only here).
+    virtual bool close() { return true; }
 };
 
 // Reads the whole contents of a read_stream, which it owns; a null stream is empty.
@@ -47,7 +52,8 @@ private:
 };
 
 // A disk file created (or truncated) at construction. A file that could not be
-// created writes nothing and reports 0 bytes for every write.
+// created writes nothing and reports 0 bytes for every write. The destructor closes
+// a file not closed yet, without a result: call close to learn it.
 class file_output final : public output_stream {
 public:
     explicit file_output(const std::wstring& path);
@@ -57,12 +63,28 @@ public:
 
     bool is_open() const { return m_handle != win32::k_invalid_file_handle; }
     std::size_t write(const void* buffer, std::size_t n) override;
+    // False when the file was not open or its close failed.
+    bool close() override;
 
 private:
     win32::file_handle m_handle;
 };
 
 std::unique_ptr<file_output> make_file_output(const std::wstring& path);
+
+// A disk file that replaces path only when every byte reached the disk (see
+// vask::file_replacement): close puts it in place, and an output destroyed without
+// a successful close leaves path as it was.
+class replacing_output final : public output_stream {
+public:
+    explicit replacing_output(std::wstring path) : m_file(std::move(path)) {}
+    bool is_open() const { return m_file.is_open(); }
+    std::size_t write(const void* buffer, std::size_t n) override { return m_file.write(buffer, n) ? n : 0; }
+    bool close() override { return m_file.commit(); }
+
+private:
+    vask::file_replacement m_file;
+};
 
 class memory_output final : public output_stream {
 public:

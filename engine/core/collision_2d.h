@@ -69,7 +69,9 @@ bool sweep_circle_circle(circle_contact& contact, const circle& s, const circle&
                          float limit);
 
 // a.radius - b.radius >= squared distance of the centres: the squared distance is
-// compared with the difference of the radii itself, which the play rules rely on.
+// compared with the difference of the radii itself, not its square. Changing that
+// moves the boundary: circles that count as inside today would not, and the game
+// would decide "contained" differently for the same positions.
 bool circle_contains(const circle& a, const circle& b);
 
 // Direction d reflected about (p - s.centre) taken unnormalised, then made unit;

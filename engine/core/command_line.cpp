@@ -5,6 +5,8 @@
 
 #include <boost/spirit/include/classic.hpp>
 
+#include <algorithm>
+
 namespace vask {
 
 namespace {
@@ -40,11 +42,40 @@ void parse(std::wstring_view text, parse_state& state)
     rule value_part = +sp::space_p >> ~sp::eps_p(sp::ch_p(L'-')) >> (quoted_value | bare_value);
     rule name = (+(~sp::space_p))[set_name];
     rule option = (*sp::space_p >> sp::ch_p(L'-') >> name >> !value_part)[add_option];
-    rule junk = (+(~sp::ch_p(L'-')))[set_error];
+    // A quoted text is one item here too, so that a '-' inside it starts no option.
+    rule quoted_text = sp::ch_p(L'"') >> *(~sp::ch_p(L'"')) >> sp::ch_p(L'"');
+    rule junk = (+(quoted_text | ~sp::ch_p(L'-')))[set_error];
     rule item = (option >> !junk) | junk;
     rule line = *item;
 
     sp::parse(text.data(), text.data() + text.size(), line);
+}
+
+bool is_blank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f'; }
+
+// The text form of the arguments after the program's path; false when one had to be
+// refused.
+bool join_arguments(std::span<const std::wstring> arguments, std::wstring& text)
+{
+    bool all = true;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::wstring& arg = arguments[i];
+        const bool blank = std::any_of(arg.begin(), arg.end(), is_blank);
+        const bool option = !arg.empty() && arg.front() == L'-';
+        if (arg.find(L'"') != std::wstring::npos || (option && blank)) {
+            all = false;
+            continue;
+        }
+        if (!text.empty())
+            text.push_back(L' ');
+        const bool quote = !option && (arg.empty() || blank || arg.find(L'-') != std::wstring::npos);
+        if (quote)
+            text.push_back(L'"');
+        text += arg;
+        if (quote)
+            text.push_back(L'"');
+    }
+    return all;
 }
 
 }  // namespace
@@ -55,6 +86,20 @@ command_line::command_line(std::wstring_view text)
     parse(text, state);
     if (state.m_error)
         log_record(log_warning()) << "Invalid command line: " << narrow(text) << '\n';
+}
+
+command_line::command_line(std::span<const std::wstring> arguments)
+{
+    std::wstring text;
+    const bool all = join_arguments(arguments, text);
+    parse_state state{m_options, {}, {}};
+    parse(text, state);
+    if (state.m_error || !all) {
+        std::wstring given;
+        for (std::size_t i = 1; i < arguments.size(); ++i)
+            given += (i > 1 ? L" " : L"") + arguments[i];
+        log_record(log_warning()) << "Invalid command line: " << narrow(given) << '\n';
+    }
 }
 
 bool command_line::has(const std::wstring& name) const { return m_options.count(name) != 0; }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The runtime services that the code was written against and that differ on this
-// platform: UTF-8 <-> UTF-16-unit conversion, the program-wide rand() generator and a
-// printf-style formatter that follows the Windows rules.
+// Runtime services whose results differ between C libraries, kept here in one
+// behaviour so that texts, random sequences and formatted strings come out the same
+// on every platform: UTF-8 <-> UTF-16-unit conversion, the program-wide rand()
+// generator and a printf-style formatter that follows the Windows rules (the
+// language file's format strings are written for those).
 
 #include <cstdint>
 #include <span>

@@ -3,10 +3,14 @@
 #include "engine/core/string_convert.h"
 #include "platform/win32/debug_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 namespace vask {
@@ -395,8 +399,34 @@ void prepend_time::operator()(const std::string&, std::string& message) const
     message.insert(0, prefix);
 }
 
+namespace {
+
+// Opened without waiting, so that a pipe or a device at the path cannot hold the
+// program up, and written only when it is a regular file.
+bool append_to_regular_file(const std::string& path, const std::string& message, bool empty_first)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (!empty_first || ::ftruncate(fd, 0) == 0);
+    std::size_t done = 0;
+    while (ok && done < message.size()) {
+        const ssize_t n = ::write(fd, message.data() + done, message.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
 write_to_file::write_to_file(std::string path)
-    : m_path(std::move(path)), m_first(std::make_shared<std::atomic<bool>>(true))
+    : m_path(std::move(path)), m_first(std::make_shared<std::atomic<bool>>(true)),
+      m_told(std::make_shared<std::atomic<bool>>(false))
 {
 }
 
@@ -404,9 +434,8 @@ void write_to_file::operator()(const std::string&, const std::string& message) c
 {
     // Cleared by the first attempt even when the file does not open.
     const bool first = m_first->exchange(false);
-    std::ofstream file(m_path, first ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
-    if (file)
-        file.write(message.data(), static_cast<std::streamsize>(message.size()));
+    if (!append_to_regular_file(m_path, message, first) && !m_told->exchange(true))
+        std::fprintf(stderr, "the log file '%s' cannot be written\n", m_path.c_str());
 }
 
 void append_to_debugger(const std::string&, const std::string& message)

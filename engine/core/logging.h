@@ -222,7 +222,9 @@ private:
 
 // Writes every message to the file at path, opened and closed per message. The
 // first write through the functor or any copy of it empties the file; later ones
-// append.
+// append. Only a regular file is written (a pipe or device there is refused at
+// once, never waited for); the first message that cannot be written says so in one
+// line on standard error, for the functor and its copies together.
 class write_to_file {
 public:
     explicit write_to_file(std::string path);
@@ -231,6 +233,7 @@ public:
 private:
     std::string m_path;
     std::shared_ptr<std::atomic<bool>> m_first;
+    std::shared_ptr<std::atomic<bool>> m_told;
 };
 
 // Passes the message to the debugger output.

@@ -1,9 +1,7 @@
 #include "engine/core/paths.h"
 
-#include "engine/core/string_convert.h"
+#include "engine/core/virtual_file_system.h"
 #include "platform/win32/system.h"
-
-#include <physfs.h>
 
 #include <vector>
 
@@ -48,15 +46,9 @@ bool disk_exists(std::wstring_view path)
     return win32::get_file_attributes(path) != win32::k_invalid_file_attributes || last_error_not_missing();
 }
 
-bool vfs_exists(std::wstring_view path) { return PHYSFS_exists(narrow(path).c_str()) != 0; }
+bool vfs_exists(std::wstring_view path) { return vfs::exists(path); }
 
-bool vfs_not_directory(std::wstring_view path)
-{
-    PHYSFS_Stat st {};
-    if (PHYSFS_stat(narrow(path).c_str(), &st) == 0)
-        return true;
-    return st.filetype != PHYSFS_FILETYPE_DIRECTORY;
-}
+bool vfs_not_directory(std::wstring_view path) { return !vfs::is_directory(path); }
 
 std::wstring directory_of(std::wstring_view path)
 {
@@ -87,7 +79,7 @@ std::wstring to_backslashes(std::wstring_view path)
 
 bool create_directories(std::wstring_view path)
 {
-    // Up to the nearest existing ancestor (or a last piece without a separator),
+    // Up to the nearest existing ancestor (the root, or a last piece without a separator),
     // then down again creating each folder: the calls of the recursive form, in its
     // order, without a stack frame per separator.
     std::vector<std::size_t> to_create;
@@ -104,6 +96,12 @@ bool create_directories(std::wstring_view path)
             break;
         }
         to_create.push_back(current.size());
+        // A separator in front is the root, which exists: walking on would test the
+        // empty name, which does not, and make nothing.
+        if (sep == 0) {
+            ok = true;
+            break;
+        }
         current = current.substr(0, sep);
     }
     for (auto it = to_create.rbegin(); ok && it != to_create.rend(); ++it)

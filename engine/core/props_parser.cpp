@@ -2,7 +2,8 @@
 
 #include "engine/core/compat.h"
 #include "engine/core/log_channels.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/memory_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 
 #include <boost/spirit/include/classic_chset.hpp>

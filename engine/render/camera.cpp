@@ -21,7 +21,13 @@ void camera_matrices::set_projection(const d3dx::matrix& projection)
     m_view_projection = d3dx::matrix_multiply(m_view, m_projection);
 }
 
-camera::camera(float z_near, float z_far) : m_near(z_near), m_far(z_far) {}
+d3dx::matrix perspective::matrix() const { return d3dx::matrix_perspective_fov_lh(m_fov, m_aspect, m_near, m_far); }
+
+camera::camera(float z_near, float z_far)
+{
+    m_projection.m_near = z_near;
+    m_projection.m_far = z_far;
+}
 
 camera_matrices camera::get_matrices() const
 {
@@ -34,18 +40,18 @@ camera_matrices camera::get_matrices() const
     const d3dx::matrix view =
         d3dx::matrix_translation(-m_position.x, -m_position.y, -m_position.z) * d3dx::matrix_transpose(r);
     camera_matrices out;
-    out.set(d3dx::matrix_perspective_fov_lh(m_fov, m_aspect, m_near, m_far), to_world, view);
+    out.set(m_projection.matrix(), to_world, view);
     return out;
 }
 
 look_at_camera::look_at_camera(float z_near, float z_far, float aspect, float field_of_view)
-    : m_fov(field_of_view), m_aspect(aspect), m_near(z_near), m_far(z_far)
+    : m_projection{field_of_view, aspect, z_near, z_far}
 {
 }
 
 camera_matrices look_at_camera::get_matrices() const
 {
-    const d3dx::matrix projection = d3dx::matrix_perspective_fov_lh(m_fov, m_aspect, m_near, m_far);
+    const d3dx::matrix projection = m_projection.matrix();
     const d3dx::vector3 up{std::sin(m_roll), std::cos(m_roll), 0};
     const d3dx::matrix view = d3dx::matrix_look_at_lh(m_eye, m_target, up);
     // The rotation is orthonormal, so its transpose undoes it; the camera stands at the eye.

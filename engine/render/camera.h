@@ -17,6 +17,16 @@ struct camera_matrices {
     void set_projection(const d3dx::matrix& projection);
 };
 
+// The projection both cameras share: a left-handed perspective.
+struct perspective {
+    float m_fov = d3dx::k_pi / 2;  // vertical, radians
+    float m_aspect = 4.0f / 3.0f;
+    float m_near = 0.0f;
+    float m_far = 0.0f;
+
+    d3dx::matrix matrix() const;
+};
+
 // A free camera: a position and an orientation.
 class camera {
 public:
@@ -28,20 +38,17 @@ public:
     void set_position(const d3dx::vector3& p) { m_position = p; }
     const d3dx::quaternion& orientation() const { return m_orientation; }
     void set_orientation(const d3dx::quaternion& q) { m_orientation = q; }
-    float field_of_view() const { return m_fov; }
-    void set_field_of_view(float radians) { m_fov = radians; }
-    float aspect() const { return m_aspect; }
-    void set_aspect(float aspect) { m_aspect = aspect; }
-    float near_plane() const { return m_near; }
-    float far_plane() const { return m_far; }
+    float field_of_view() const { return m_projection.m_fov; }
+    void set_field_of_view(float radians) { m_projection.m_fov = radians; }
+    float aspect() const { return m_projection.m_aspect; }
+    void set_aspect(float aspect) { m_projection.m_aspect = aspect; }
+    float near_plane() const { return m_projection.m_near; }
+    float far_plane() const { return m_projection.m_far; }
 
 private:
     d3dx::vector3 m_position;
     d3dx::quaternion m_orientation;
-    float m_fov = d3dx::k_pi / 2;  // vertical, radians
-    float m_aspect = 4.0f / 3.0f;
-    float m_near;
-    float m_far;
+    perspective m_projection;
 };
 
 // A camera looking from an eye at a target, turned by a roll about its view axis.
@@ -57,21 +64,18 @@ public:
     void set_target(const d3dx::vector3& target) { m_target = target; }
     float roll() const { return m_roll; }
     void set_roll(float radians) { m_roll = radians; }
-    float field_of_view() const { return m_fov; }
-    void set_field_of_view(float radians) { m_fov = radians; }
-    float aspect() const { return m_aspect; }
-    void set_aspect(float aspect) { m_aspect = aspect; }
-    float near_plane() const { return m_near; }
-    float far_plane() const { return m_far; }
+    float field_of_view() const { return m_projection.m_fov; }
+    void set_field_of_view(float radians) { m_projection.m_fov = radians; }
+    float aspect() const { return m_projection.m_aspect; }
+    void set_aspect(float aspect) { m_projection.m_aspect = aspect; }
+    float near_plane() const { return m_projection.m_near; }
+    float far_plane() const { return m_projection.m_far; }
 
 private:
     d3dx::vector3 m_eye{0, 0, -1};
     d3dx::vector3 m_target;
     float m_roll = 0;
-    float m_fov;
-    float m_aspect;
-    float m_near;
-    float m_far;
+    perspective m_projection;
 };
 
 }  // namespace vask

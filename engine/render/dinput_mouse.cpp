@@ -1,9 +1,11 @@
 #include "engine/render/dinput_mouse.h"
 
 #include "engine/core/log_channels.h"
+#include "engine/core/thread_signal_stack.h"
 #include "platform/win32/sync.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace vask {
 
@@ -35,7 +37,14 @@ dinput_mouse::dinput_mouse(dinput::direct_input_device8* device, std::uint32_t b
         return;
     if (win32::failed(m_device->set_event_notification(m_data_event)))
         return;
-    m_thread = std::thread(&dinput_mouse::reader, this);
+    try {
+        m_thread = std::thread(&dinput_mouse::reader, this);
+    } catch (const std::system_error&) {
+        // Like the other steps, a reader that cannot start leaves the mouse inert;
+        // the destructor then has no thread to stop.
+        m_device->set_event_notification(nullptr);
+        return;
+    }
 
     dinput::prop_dword size;
     size.data = buffer_size;
@@ -83,6 +92,7 @@ void dinput_mouse::take_events(std::vector<mouse_event>& out)
 
 void dinput_mouse::reader()
 {
+    const thread_signal_stack signal_stack;
     m_thread_id = win32::get_current_thread_id();
     const win32::handle events[2] = {m_data_event, m_quit_event};
     for (;;) {

@@ -93,7 +93,24 @@ void dx9_device::reset_device()
     log_record(log_gfx()) << "reset_device: viewport = {" << m_viewport.m_x << ", " << m_viewport.m_y << ", "
                           << m_viewport.m_width << ", " << m_viewport.m_height << ", " << m_viewport.m_min_z << ", "
                           << m_viewport.m_max_z << "}\n";
-    for_each_resource([](device_resource& r) { r.on_reset_device(); });
+    // A resource that registers during the walk (one resource's objects making
+    // another) is not called at registration while the device is lost, so the walk
+    // goes on over the newcomers until none is left.
+    std::set<device_resource*> done;
+    for (;;) {
+        std::vector<device_resource*> pending;
+        for (device_resource* r : m_resources)
+            if (!done.contains(r))
+                pending.push_back(r);
+        if (pending.empty())
+            break;
+        for (device_resource* r : pending) {
+            if (!m_resources.contains(r))
+                continue;
+            done.insert(r);
+            r->on_reset_device();
+        }
+    }
     m_lost = false;
 }
 

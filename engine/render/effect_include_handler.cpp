@@ -1,5 +1,6 @@
 #include "engine/render/effect_include_handler.h"
 
+#include "engine/core/open_stream.h"
 #include "engine/core/paths.h"
 #include "engine/core/string_convert.h"
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/log_channels.h"
 #include "engine/core/logging.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 #include "engine/render/error_mesh.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/log_channels.h"
 #include "engine/core/logging.h"
 #include "engine/core/paths.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_error.h"
 #include "engine/render/d3d_names.h"

@@ -5,17 +5,15 @@
 #include "engine/core/crash_dump.h"
 #include "engine/core/log_channels.h"
 #include "engine/core/paths.h"
-#include "engine/core/physfs_stream.h"
 #include "engine/core/props_parser.h"
 #include "engine/core/string_convert.h"
 #include "engine/core/string_table.h"
+#include "engine/core/virtual_file_system.h"
 #include "platform/dbghelp/exception_filter.h"
 #include "platform/win32/key_state.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/process.h"
 #include "platform/win32/virtual_keys.h"
-
-#include <physfs.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -47,12 +45,10 @@ void report_missing_parts()
 
 void mount_archive(const std::string& path, const std::string& mount_point)
 {
-    if (PHYSFS_mount(path.c_str(), mount_point.c_str(), 1) != 0) {
+    if (vask::vfs::mount(path, mount_point))
         vask::log_record(vask::log_debug()) << "PFS: " << path << " added\n";
-    } else {
-        const char* error = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-        vask::log_record(vask::log_debug()) << "PFS error: " << (error ? error : "") << ", " << path << '\n';
-    }
+    else
+        vask::log_record(vask::log_debug()) << "PFS error: " << vask::vfs::last_error() << ", " << path << '\n';
 }
 
 bool load_language(const std::wstring& path)
@@ -70,7 +66,7 @@ void terminate_handler()
     win32::message_box(nullptr, L"terminate", L"Fatal error", win32::k_mb_iconerror | win32::k_mb_setforeground);
 }
 
-int app_main()
+int app_main(std::span<const std::wstring> arguments)
 {
     // Shift and Ctrl held at start ask for the log file, as "log" does.
     const bool held_for_log = (win32::get_async_key_state(win32::k_vk_shift) & 0x8000) != 0 &&
@@ -94,7 +90,7 @@ int app_main()
     const std::string os_module_path = vask::utf16_to_utf8(module_path);
 
     const std::wstring raw_command_line = win32::get_command_line();
-    const vask::command_line args(raw_command_line);
+    const vask::command_line args(arguments);
 
     if (args.has(L"fps"))
         show_frame_time = true;
@@ -112,20 +108,19 @@ int app_main()
             vask::add_console_log(c.m_name, *console, c.m_attribute);
     }
 
-    if (PHYSFS_init(os_module_path.c_str()) == 0) {
-        const char* error = PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode());
-        vask::log_record(vask::log_debug()) << "PHYSFS_init() failed! " << (error ? error : "") << '\n';
+    if (!vask::vfs::init(os_module_path)) {
+        vask::log_record(vask::log_debug()) << "PHYSFS_init() failed! " << vask::vfs::last_error() << '\n';
         vask::throw_runtime_error(L"PHYSFS_init() failed");
     }
-    vask::register_physfs_opener();
+    vask::vfs::register_opener();
 
     vask::log_record(vask::log_debug()) << "-------- Start ----------\n";
     vask::log_record(vask::log_debug()) << "module path : " << module_path << '\n';
     vask::log_record(vask::log_debug()) << "current path: " << current_path << '\n';
     vask::log_record(vask::log_debug()) << "command line: " << raw_command_line << '\n';
-    for (const PHYSFS_ArchiveInfo** info = PHYSFS_supportedArchiveTypes(); info && *info; ++info) {
-        vask::log_record(vask::log_debug()) << "Supported archive: [" << (*info)->extension << "], which is ["
-                                            << (*info)->description << "].\n";
+    for (const vask::vfs::archive_type& type : vask::vfs::supported_archive_types()) {
+        vask::log_record(vask::log_debug()) << "Supported archive: [" << type.m_extension << "], which is ["
+                                            << type.m_description << "].\n";
     }
 
     mount_archive("data.pak", "/");
@@ -159,7 +154,7 @@ int app_main()
 
     report_missing_parts();
 
-    if (PHYSFS_deinit() == 0)
+    if (!vask::vfs::deinit())
         vask::log_record(vask::log_error()) << "Failed to deinit physfs\n";
     return 0;
 }

@@ -2,6 +2,7 @@
 
 // The program's entry frame: start-up in a fixed order, the run, and shut-down.
 
+#include <span>
 #include <string>
 
 // What start-up hands to the application.
@@ -27,6 +28,6 @@ bool load_language(const std::wstring& path);
 // std::terminate's handler: tells the user, then lets the runtime abort.
 void terminate_handler();
 
-// The whole run; returns 0 after an orderly shut-down. Failures it detects are
-// thrown as runtime errors.
-int app_main();
+// The whole run over the process's arguments (the program's path first); returns 0
+// after an orderly shut-down. Failures it detects are thrown as runtime errors.
+int app_main(std::span<const std::wstring> arguments);

@@ -114,7 +114,9 @@ int collision_set::add_wall(const vask::oriented_box& box, const void* tag)
 bool collision_set::sweep(const vask::circle& c, d3dx::vector2 direction, float speed, float limit, sweep_mode mode)
 {
     const bounds from = circle_bounds(c);
-    // Multiplied in the order the rules give, so the touching boundary rounds the same.
+    // (direction x speed) x limit, in this order: float products round differently in
+    // another order, and a shape that just touches the swept bounds would then be
+    // skipped or tested depending on it.
     const d3dx::vector2 end = c.centre() + direction * speed * limit;
     const bounds to = circle_bounds({end.x, end.y, c.m_radius});
     const bounds swept{std::min(from.m_min_x, to.m_min_x), std::min(from.m_min_y, to.m_min_y),

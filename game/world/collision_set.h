@@ -5,6 +5,7 @@
 
 #include "engine/core/collision_2d.h"
 
+#include <cassert>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -59,7 +60,9 @@ public:
     // order. The contact is kept until the next sweep that finds one.
     bool sweep(const vask::circle& c, d3dx::vector2 direction, float speed, float limit, sweep_mode mode);
 
-    void switch_off(int index) { m_shapes[static_cast<std::size_t>(index)].m_kind = shape_kind::k_off; }
+    // index: one that add_shape or add_wall returned for this set (checked in debug
+    // and sanitizer builds, like every index the caller must keep in range).
+    void switch_off(int index) { m_shapes[checked(index)].m_kind = shape_kind::k_off; }
     // Shapes over this box or circle are skipped by sweeps; null skips nothing.
     void set_ignored_box(const vask::oriented_box* box) { m_ignored_box = box; }
     void set_ignored_circle(const vask::circle* c) { m_ignored_circle = c; }
@@ -70,10 +73,15 @@ public:
     d3dx::vector2 contact_normal() const { return m_normal; }
     d3dx::vector2 motion() const { return m_motion; }
     const std::vector<collision_shape>& shapes() const { return m_shapes; }
-    const collision_shape& shape(int index) const { return m_shapes[static_cast<std::size_t>(index)]; }
+    const collision_shape& shape(int index) const { return m_shapes[checked(index)]; }
 
 private:
     int append(collision_shape shape);
+    std::size_t checked(int index) const
+    {
+        assert(index >= 0 && static_cast<std::size_t>(index) < m_shapes.size());
+        return static_cast<std::size_t>(index);
+    }
 
     collision_shape m_best;
     std::vector<collision_shape*> m_contacts;

@@ -13,6 +13,40 @@
 #include <string>
 #include <string_view>
 
+// The bonus kinds, which index the bonus carrier records.
+namespace bonus {
+enum kind : int {
+    k_magnet = 0,
+    k_laser = 1,
+    k_rocket = 2,
+    k_minigun = 3,
+    k_multi_balls = 4,
+    k_scale_minus = 5,
+    k_scale_plus = 6,
+    k_speed_up = 7,
+    k_speed_down = 8,
+    k_score_plus = 9,
+    k_score_minus = 10,
+    k_extra_life = 11,
+    k_next_level = 12,
+    k_explosive_ball = 13,
+    k_acid_ball = 14,
+    k_no_explosive_ball = 15,
+    k_no_acid_ball = 16,
+    k_crazy_balls = 17,
+    k_lightning = 18,
+    k_score_magnet = 19,
+    k_bat_freeze = 20,
+    k_guard_band = 21,
+    k_small_ball = 22,
+    k_big_ball = 23,
+    k_score_blob0 = 24,
+    k_score_blob1 = 25,
+    k_score_blob2 = 26,
+    k_kind_count = 27,
+};
+}  // namespace bonus
+
 struct bonus_carrier_config {
     std::wstring m_effect;
     d3dx::vector3 m_effect_offset;
@@ -27,7 +61,7 @@ struct bonus_carrier_config {
     std::wstring m_attach_material;
     std::wstring m_name;        // string-table key
     std::wstring m_hud_format;  // string-table key
-    int m_count = 1;            // read, not used by the rules
+    int m_count = 1;            // read; nothing in play uses it
     int m_score = 1;
     float m_speed = 6.0f;
     float m_accel = 0.0f;
@@ -61,7 +95,7 @@ struct projectile_config {
     bool autofires() const { return m_autofire_interval > 0; }
 };
 
-constexpr int k_bonus_kind_count = 27;
+constexpr int k_bonus_kind_count = bonus::k_kind_count;
 constexpr int k_projectile_kind_count = 3;
 
 using bonus_carrier_configs = std::array<bonus_carrier_config, k_bonus_kind_count>;
@@ -69,7 +103,7 @@ using projectile_configs = std::array<projectile_config, k_projectile_kind_count
 
 struct bonus_section {
     const wchar_t* m_name;
-    int m_kind;
+    bonus::kind m_kind;
 };
 
 // The sections of "bonus_carriers.sp" in reading order, with the bonus kind each fills.

@@ -131,6 +131,7 @@ hresult basic_device::init_swap_chain(present_parameters& params)
     if (p.m_back_buffer_count > 3 || static_cast<std::uint32_t>(p.m_swap_effect) < 1 ||
         static_cast<std::uint32_t>(p.m_swap_effect) > 3)
         return k_err_invalid_call;
+    switch_window_mode(p);
     if (p.m_windowed) {
         std::uint32_t w = 0;
         std::uint32_t h = 0;
@@ -192,6 +193,7 @@ hresult basic_device::init_swap_chain(present_parameters& params)
 
 void basic_device::set_defaults()
 {
+    m_dirty = {};
     unbind_state();
     m_render_states.fill(0);
     auto rs = [this](render_state s, std::uint32_t v) { m_render_states[static_cast<std::uint32_t>(s)] = v; };
@@ -362,6 +364,7 @@ hresult basic_device::set_viewport(const viewport& vp)
         static_cast<std::uint64_t>(vp.m_y) + vp.m_height > target->desc().m_height)
         return k_err_invalid_call;
     m_viewport = vp;
+    m_dirty.m_render_states = true;
     return k_ok;
 }
 
@@ -386,16 +389,21 @@ const matrix& basic_device::transform(transform_state s) const
 hresult basic_device::set_transform(transform_state state, const matrix& m)
 {
     const auto v = static_cast<std::uint32_t>(state);
-    if (v == static_cast<std::uint32_t>(transform_state::k_view))
+    if (v == static_cast<std::uint32_t>(transform_state::k_view)) {
         m_view = m;
-    else if (v == static_cast<std::uint32_t>(transform_state::k_projection))
+        m_dirty.m_transforms |= dirty_state::k_view_bit;
+    } else if (v == static_cast<std::uint32_t>(transform_state::k_projection)) {
         m_projection = m;
-    else if (v >= 16 && v < 16 + k_max_texture_stages)
+        m_dirty.m_transforms |= dirty_state::k_projection_bit;
+    } else if (v >= 16 && v < 16 + k_max_texture_stages) {
         m_texture_matrices[v - 16] = m;
-    else if (v >= 256 && v < 512)
+    } else if (v >= 256 && v < 512) {
         m_world[v - 256] = m;
-    else
+        if (v < 260)
+            m_dirty.m_transforms |= 1u << (v - 256);
+    } else {
         return k_err_invalid_call;
+    }
     return k_ok;
 }
 
@@ -445,7 +453,10 @@ hresult load_state(const std::uint32_t* slot, std::uint32_t& out)
 
 hresult basic_device::set_render_state(render_state state, std::uint32_t value)
 {
-    return store_state(state_slot(m_render_states, state), value);
+    std::uint32_t* slot = state_slot(m_render_states, state);
+    if (slot && *slot != value)
+        m_dirty.m_render_states = true;
+    return store_state(slot, value);
 }
 
 hresult basic_device::get_render_state(render_state state, std::uint32_t& out)
@@ -501,7 +512,13 @@ hresult copy_constants(std::vector<float>& bank, std::uint32_t start, const floa
 
 hresult basic_device::set_vertex_shader_constant_f(std::uint32_t start, const float* data, std::uint32_t count)
 {
-    return copy_constants(m_vs_constants, start, data, count, true);
+    const hresult hr = copy_constants(m_vs_constants, start, data, count, true);
+    if (succeeded(hr) && count > 0) {
+        const bool clean = m_dirty.m_vs_first >= m_dirty.m_vs_end;
+        m_dirty.m_vs_first = clean ? start : std::min(m_dirty.m_vs_first, start);
+        m_dirty.m_vs_end = clean ? start + count : std::max(m_dirty.m_vs_end, start + count);
+    }
+    return hr;
 }
 
 hresult basic_device::get_vertex_shader_constant_f(std::uint32_t start, float* out, std::uint32_t count)
@@ -696,9 +713,12 @@ hresult basic_device::set_render_target(std::uint32_t index, surface* target)
     auto* s = dynamic_cast<basic_surface*>(target);
     if (target && (!s || &s->owner() != this || (s->desc().m_usage & k_usage_render_target) == 0))
         return k_err_invalid_call;
+    if (m_targets[index] != s && m_targets[index])
+        on_target_unbound(*m_targets[index]);
     rebind_surface(m_targets[index], s);
     if (index == 0)
         m_viewport = {0, 0, s->desc().m_width, s->desc().m_height, 0.0f, 1.0f};
+    m_dirty.m_render_states = true;
     return k_ok;
 }
 
@@ -721,6 +741,7 @@ hresult basic_device::set_depth_stencil_surface(surface* depth)
     if (depth && (!s || &s->owner() != this || (s->desc().m_usage & k_usage_depth_stencil) == 0))
         return k_err_invalid_call;
     rebind_surface(m_depth, s);
+    m_dirty.m_render_states = true;
     return k_ok;
 }
 
@@ -904,6 +925,7 @@ hresult basic_device::draw_primitive(primitive_type type, std::uint32_t start_ve
     call.m_vertex_count = primitive_vertex_count(type, count);
     call.m_start_vertex = start_vertex;
     call.m_layout = m_declaration ? &m_declaration->elements() : &m_fvf_layout;
+    call.m_layout_id = m_declaration ? m_declaration->serial() : k_fvf_layout_id_bit | m_fvf;
     call.m_fvf = m_fvf;
     const hresult hr = validate_draw(call, false);
     if (failed(hr) || count == 0)
@@ -925,6 +947,7 @@ hresult basic_device::draw_indexed_primitive(primitive_type type, std::int32_t b
     call.m_start_index = start_index;
     call.m_index_size = (m_indices && m_indices->index_format() == format::k_index32) ? 4 : 2;
     call.m_layout = m_declaration ? &m_declaration->elements() : &m_fvf_layout;
+    call.m_layout_id = m_declaration ? m_declaration->serial() : k_fvf_layout_id_bit | m_fvf;
     call.m_fvf = m_fvf;
     const hresult hr = validate_draw(call, false);
     if (failed(hr) || count == 0)
@@ -942,6 +965,7 @@ hresult basic_device::draw_primitive_up(primitive_type type, std::uint32_t count
     call.m_user_vertices = vertices;
     call.m_user_stride = stride;
     call.m_layout = m_declaration ? &m_declaration->elements() : &m_fvf_layout;
+    call.m_layout_id = m_declaration ? m_declaration->serial() : k_fvf_layout_id_bit | m_fvf;
     call.m_fvf = m_fvf;
     hresult hr = validate_draw(call, true);
     if (succeeded(hr) && count > 0)
@@ -969,6 +993,7 @@ hresult basic_device::draw_indexed_primitive_up(primitive_type type, std::uint32
     call.m_user_stride = stride;
     call.m_user_indices = indices;
     call.m_layout = m_declaration ? &m_declaration->elements() : &m_fvf_layout;
+    call.m_layout_id = m_declaration ? m_declaration->serial() : k_fvf_layout_id_bit | m_fvf;
     call.m_fvf = m_fvf;
     hresult hr = validate_draw(call, true);
     if (succeeded(hr) && count > 0)

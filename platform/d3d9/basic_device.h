@@ -12,7 +12,7 @@
 
 #include "platform/d3d9/device_objects.h"
 #include "platform/d3d9/interfaces.h"
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 
 namespace d3d9 {
 
@@ -48,10 +48,15 @@ struct draw_call {
     const void* m_user_vertices = nullptr;
     std::uint32_t m_user_stride = 0;
     const void* m_user_indices = nullptr;
-    // The vertex layout in force (with the end element).
+    // The vertex layout in force (with the end element), and what names it for the
+    // whole life of the device: the FVF with k_fvf_layout_id_bit, or the
+    // declaration's serial number.
     const std::vector<vertex_element>* m_layout = nullptr;
+    std::uint64_t m_layout_id = 0;
     std::uint32_t m_fvf = 0;
 };
+
+constexpr std::uint64_t k_fvf_layout_id_bit = std::uint64_t{1} << 63;
 
 struct stream_binding {
     basic_vertex_buffer* m_buffer = nullptr;
@@ -59,7 +64,7 @@ struct stream_binding {
     std::uint32_t m_stride = 0;
 };
 
-class basic_device : public ref_counted<device> {
+class basic_device : public win32::ref_counted<device> {
 public:
     basic_device(direct3d& owner, const creation_parameters& creation, const caps& device_caps);
 
@@ -146,6 +151,10 @@ public:
     virtual hresult on_surface_lock(basic_surface&, const rect&, std::uint32_t) { return k_ok; }
     virtual void on_surface_unlock(basic_surface&, const rect&, std::uint32_t) {}
     virtual void on_buffer_unlock(buffer_core&, std::uint32_t, std::uint32_t, std::uint32_t) {}
+    // A render target stops being one (it may be read back next).
+    virtual void on_target_unbound(basic_surface&) {}
+    // A vertex declaration goes; layout_id was its m_layout_id.
+    virtual void forget_layout(std::uint64_t) {}
     virtual void release_backend(backend_handle&) {}
 
     const present_parameters& params() const { return m_params; }
@@ -180,6 +189,9 @@ protected:
 
     // Back-end parts of the calls above.
     virtual hresult check_reset() { return k_ok; }
+    // Puts the window into the mode of the parameters (full screen or windowed)
+    // before the client size is read for a zero back-buffer size.
+    virtual void switch_window_mode(const present_parameters&) {}
     // The client area of the window a swap chain presents to.
     virtual void client_size(window_handle window, std::uint32_t& width, std::uint32_t& height) = 0;
     virtual format desktop_format() = 0;
@@ -197,6 +209,21 @@ protected:
 
     // Set when a Reset failed: the device then waits for a successful Reset.
     bool m_needs_reset = false;
+
+    // What the setters changed since a back-end last took it into account: render
+    // states (with the viewport and render target 0), transforms (bit n world
+    // matrix n for n < 4, bit 4 view, bit 5 projection) and a range of vertex
+    // shader constant registers. Everything is dirty after creation and Reset.
+    struct dirty_state {
+        bool m_render_states = true;
+        std::uint32_t m_transforms = k_all_transforms;
+        std::uint32_t m_vs_first = 0;
+        std::uint32_t m_vs_end = k_shader_constant_count;
+        static constexpr std::uint32_t k_view_bit = 1u << 4;
+        static constexpr std::uint32_t k_projection_bit = 1u << 5;
+        static constexpr std::uint32_t k_all_transforms = 0x3F;
+    };
+    dirty_state m_dirty;
 
 private:
     void set_defaults();

@@ -1,6 +1,7 @@
 #include "platform/d3d9/device_objects.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/d3d9/basic_device.h"
@@ -362,9 +363,18 @@ hresult basic_index_buffer::get_desc(index_buffer_desc& out)
     return k_ok;
 }
 
+namespace {
+std::atomic<std::uint64_t> g_next_declaration{1};
+}  // namespace
+
 basic_vertex_declaration::basic_vertex_declaration(basic_device& owner, std::vector<vertex_element> elements)
-    : object_life(owner, kind::k_public), m_elements(std::move(elements))
+    : object_life(owner, kind::k_public), m_elements(std::move(elements)), m_serial(g_next_declaration++)
 {
+}
+
+basic_vertex_declaration::~basic_vertex_declaration()
+{
+    owner().forget_layout(m_serial);
 }
 
 hresult basic_vertex_declaration::get_declaration(vertex_element* out, std::uint32_t& count)

@@ -258,15 +258,19 @@ private:
 class basic_vertex_declaration final : public vertex_declaration, public object_life {
 public:
     basic_vertex_declaration(basic_device& owner, std::vector<vertex_element> elements);
+    ~basic_vertex_declaration() override;
 
     std::uint32_t add_ref() override { return add_public(); }
     std::uint32_t release() override { return release_public(); }
     hresult get_declaration(vertex_element* out, std::uint32_t& count) override;
     // The elements with the end element.
     const std::vector<vertex_element>& elements() const { return m_elements; }
+    // Unique among the declarations of the process.
+    std::uint64_t serial() const { return m_serial; }
 
 private:
     std::vector<vertex_element> m_elements;
+    std::uint64_t m_serial;
 };
 
 }  // namespace d3d9

@@ -7,6 +7,7 @@
 #include "platform/d3d9/format_info.h"
 #include "platform/d3d9/fvf.h"
 #include "platform/d3d9/gl_formats.h"
+#include "platform/d3d9/gl_program_hook.h"
 #include "platform/win32/sdl_window.h"
 
 namespace d3d9::gl {
@@ -15,20 +16,6 @@ namespace {
 
 // The device whose context is current on this (the main) thread.
 gl_device* g_current = nullptr;
-
-matrix multiply(const matrix& a, const matrix& b)
-{
-    matrix r;
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k)
-                sum += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = sum;
-        }
-    }
-    return r;
-}
 
 GLenum primitive_mode(primitive_type t)
 {
@@ -208,6 +195,22 @@ void make_opaque(format f, std::uint8_t* bits, std::uint32_t pitch, std::uint32_
     }
 }
 
+// Steps of a depth buffer from 0 to 1 (GL's unit of constant depth offset).
+float depth_steps(const basic_surface* depth)
+{
+    if (!depth)
+        return 0.0f;
+    switch (depth->desc().m_format) {
+    case format::k_d16:
+    case format::k_d16_lockable:
+        return 65535.0f;
+    case format::k_d32:
+        return 4294967295.0f;
+    default:
+        return 16777215.0f;
+    }
+}
+
 bool is_opaque(const basic_surface& s)
 {
     const gl_format* g = find_gl_format(s.desc().m_format);
@@ -242,15 +245,24 @@ hresult gl_device::create(present_parameters& params)
         return k_err_not_available;
     glGenFramebuffers(1, &m_draw_fbo);
     glGenFramebuffers(1, &m_read_fbo);
-    glGenVertexArrays(1, &m_vao);
-    glGenBuffers(1, &m_user_vertices);
-    glGenBuffers(1, &m_user_indices);
-    glGenSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
     try {
         m_program = std::make_unique<builtin_program>();
     } catch (const std::exception&) {
         return k_err_not_available;
     }
+    glGenBuffers(1, &m_builtins);
+    glBindBuffer(GL_UNIFORM_BUFFER, m_builtins);
+    glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(m_builtin_data.size()), nullptr, GL_DYNAMIC_DRAW);
+    glBindBufferBase(GL_UNIFORM_BUFFER, k_builtin_block_binding, m_builtins);
+    // One ring for every draw from user memory: frames write one after another
+    // and wait only for the frame whose bytes they are about to overwrite.
+    m_ring_size = std::size_t{4} << 20;
+    glGenBuffers(1, &m_ring);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_ring);
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_ring_size), nullptr, GL_STREAM_DRAW);
+    // Elements a layout lacks read these constants: white diffuse, texture (0, 0).
+    glVertexAttrib4f(k_color0_location, 1.0f, 1.0f, 1.0f, 1.0f);
+    glVertexAttrib4f(k_texcoord0_location, 0.0f, 0.0f, 0.0f, 1.0f);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     return init_swap_chain(params);
@@ -266,10 +278,14 @@ gl_device::~gl_device()
     }
     win32::set_destroy_hook(m_handle, {});
     m_program.reset();
-    glDeleteSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
-    glDeleteBuffers(1, &m_user_indices);
-    glDeleteBuffers(1, &m_user_vertices);
-    glDeleteVertexArrays(1, &m_vao);
+    for (const auto& [key, name] : m_sampler_objects)
+        glDeleteSamplers(1, &name);
+    for (const auto& [id, v] : m_vaos)
+        glDeleteVertexArrays(1, &v.m_vao);
+    for (const auto& [sync, bytes] : m_ring_frames)
+        glDeleteSync(sync);
+    glDeleteBuffers(1, &m_ring);
+    glDeleteBuffers(1, &m_builtins);
     glDeleteFramebuffers(1, &m_read_fbo);
     glDeleteFramebuffers(1, &m_draw_fbo);
     SDL_GL_MakeCurrent(m_window, nullptr);
@@ -324,21 +340,49 @@ bool gl_device::supports_format(format f, std::uint32_t usage, resource_type)
     return true;
 }
 
-hresult gl_device::build_swap_chain(const present_parameters& params)
+void gl_device::switch_window_mode(const present_parameters& params)
 {
-    if (!make_current())
-        return k_err_device_lost;
+    if (!m_window)
+        return;
+    const bool full_screen = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+    int want_w = 0;
+    int want_h = 0;
     if (!params.m_windowed) {
         SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, static_cast<int>(params.m_back_buffer_width),
                              static_cast<int>(params.m_back_buffer_height),
                              static_cast<int>(params.m_full_screen_refresh_rate_in_hz), nullptr};
         SDL_SetWindowDisplayMode(m_window, &mode);
-        SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
-    } else if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0) {
+        if (!full_screen)
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN);
+        want_w = mode.w;
+        want_h = mode.h;
+    } else {
+        if (!full_screen)
+            return;
         SDL_SetWindowFullscreen(m_window, 0);
+        SDL_GetWindowSize(m_window, &want_w, &want_h);
     }
+    // The window manager changes the size in its own time; the back buffer is
+    // built for the size the window reaches, so wait for it (a little while at
+    // most: a window manager may refuse the size).
+    for (int tries = 0; tries < 100; ++tries) {
+        SDL_PumpEvents();
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        if (w == want_w && h == want_h)
+            return;
+        SDL_Delay(10);
+    }
+}
+
+hresult gl_device::build_swap_chain(const present_parameters& params)
+{
+    if (!make_current())
+        return k_err_device_lost;
     SDL_GL_SetSwapInterval(params.m_presentation_interval == k_present_interval_immediate ? 0 : 1);
     m_attachments_known = false;
+    m_state_applied = false;
     return k_ok;
 }
 
@@ -365,6 +409,7 @@ hresult gl_device::realize_surface(basic_surface& s)
     } else {
         glGenTextures(1, &s.m_backend.m_texture);
         s.m_backend.m_target = GL_TEXTURE_2D;
+        forget_unit(m_active_unit);
         glBindTexture(GL_TEXTURE_2D, s.m_backend.m_texture);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, g->m_swizzle.data());
@@ -397,6 +442,7 @@ hresult gl_device::realize_texture(texture_core& t)
     const GLenum target = t.type() == resource_type::k_cube_texture ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glGenTextures(1, &t.m_backend.m_texture);
     t.m_backend.m_target = target;
+    forget_unit(m_active_unit);
     glBindTexture(target, t.m_backend.m_texture);
     // An automatically generated chain exists only on the GL side.
     std::uint32_t gl_levels = t.level_count();
@@ -447,14 +493,54 @@ void gl_device::release_backend(backend_handle& h)
         h = {};  // freed with the context
         return;
     }
-    if (h.m_texture)
+    if (h.m_texture) {
+        // GL unbinds a deleted texture from every unit; its name may come back.
+        for (unit_binding& u : m_units) {
+            if (u.m_texture_2d == h.m_texture)
+                u.m_texture_2d = 0;
+            if (u.m_texture_cube == h.m_texture)
+                u.m_texture_cube = 0;
+        }
         glDeleteTextures(1, &h.m_texture);
+    }
     if (h.m_renderbuffer)
         glDeleteRenderbuffers(1, &h.m_renderbuffer);
-    if (h.m_buffer)
+    if (h.m_buffer) {
+        // A vertex array keeps reading the deleted storage, so one that names the
+        // buffer is set up again before its next draw.
+        for (auto& [id, v] : m_vaos) {
+            for (stream_source& s : v.m_streams)
+                if (s.m_buffer == h.m_buffer)
+                    s = {};
+            if (v.m_indices == h.m_buffer)
+                v.m_indices = ~0u;
+        }
         glDeleteBuffers(1, &h.m_buffer);
+    }
     h = {};
     m_attachments_known = false;
+}
+
+void gl_device::forget_layout(std::uint64_t layout_id)
+{
+    const auto it = m_vaos.find(layout_id);
+    if (it == m_vaos.end())
+        return;
+    if (make_current()) {
+        if (m_bound_vao == it->second.m_vao) {
+            glBindVertexArray(0);
+            m_bound_vao = 0;
+        }
+        glDeleteVertexArrays(1, &it->second.m_vao);
+    }
+    m_vaos.erase(it);
+}
+
+void gl_device::forget_unit(GLuint unit)
+{
+    // Bound outside the cache: the next use binds again.
+    m_units[unit].m_texture_2d = ~0u;
+    m_units[unit].m_texture_cube = ~0u;
 }
 
 void gl_device::read_image(const basic_surface& s, std::uint8_t* out, std::uint32_t pitch)
@@ -480,6 +566,7 @@ void gl_device::upload_level(basic_surface& s)
     if (!g || !s.m_backend.m_texture || !make_current())
         return;
     const GLenum target = bind_target(s.m_backend.m_target);
+    forget_unit(m_active_unit);
     glBindTexture(target, s.m_backend.m_texture);
     const auto w = static_cast<GLsizei>(s.desc().m_width);
     const auto h = static_cast<GLsizei>(s.desc().m_height);
@@ -524,7 +611,10 @@ hresult gl_device::bind_targets()
 {
     if (!make_current())
         return k_err_device_lost;
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_draw_fbo);
+    if (!m_draw_fbo_bound) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_draw_fbo);
+        m_draw_fbo_bound = true;
+    }
     std::array<backend_handle, k_max_render_targets + 1> wanted{};
     for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
         if (basic_surface* t = render_target(i))
@@ -555,6 +645,8 @@ hresult gl_device::bind_targets()
                               GL_RENDERBUFFER, rb);
     m_attached = wanted;
     m_attachments_known = true;
+    // The colour masks follow the targets' formats.
+    m_state_applied = false;
     if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         m_attachments_known = false;
         return k_err_invalid_call;
@@ -604,6 +696,7 @@ hresult gl_device::do_clear(const std::vector<rect>& rects, std::uint32_t flags,
             glClearBufferiv(GL_STENCIL, 0, &s);
     }
     glDisable(GL_SCISSOR_TEST);
+    m_state_applied = false;  // the masks above are the draws' state too
     if ((flags & k_clear_target) != 0)
         mark_targets_drawn();
     return k_ok;
@@ -699,43 +792,254 @@ void gl_device::apply_state()
     const float bias = std::bit_cast<float>(state(render_state::k_depth_bias));
     if (slope != 0.0f || bias != 0.0f) {
         glEnable(GL_POLYGON_OFFSET_FILL);
-        // Direct3D's bias is in depth units; GL's in steps of a 24-bit buffer.
-        glPolygonOffset(slope, bias * 16777215.0f);
+        // Direct3D's bias is in depth units; GL's in the smallest steps of the depth
+        // buffer in use.
+        glPolygonOffset(slope, bias * depth_steps(depth_stencil()));
     } else {
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
     glPointSize(std::max(1.0f, std::bit_cast<float>(state(render_state::k_point_size))));
+
+    // The built-ins that follow render states and the viewport.
+    const float viewport_data[4] = {static_cast<float>(vp.m_x), static_cast<float>(vp.m_y),
+                                    static_cast<float>(vp.m_width), static_cast<float>(vp.m_height)};
+    put_builtin(builtin_offset::k_viewport, viewport_data, sizeof viewport_data);
+    // Direct3D 9 puts pixel centres on integer coordinates, half a pixel off from
+    // GL: clip positions move by that half pixel, less 1/128, so that an edge
+    // through pixel centres falls just above and left of them and Direct3D's
+    // top-left fill rule decides which pixels it covers.
+    constexpr float k_centre_shift = 63.0f / 64.0f;
+    const float fixup[2] = {k_centre_shift / viewport_data[2], -k_centre_shift / viewport_data[3]};
+    put_builtin(builtin_offset::k_pos_fixup, fixup, sizeof fixup);
+    const std::uint32_t blend = state(render_state::k_vertex_blend);
+    const std::int32_t blend_count = blend >= 1 && blend <= 3 ? static_cast<std::int32_t>(blend) : 0;
+    put_builtin(builtin_offset::k_vertex_blend_count, &blend_count, sizeof blend_count);
+    const std::int32_t alpha_func =
+        state(render_state::k_alpha_test_enable) != 0 ? static_cast<std::int32_t>(state(render_state::k_alpha_func)) : 8;
+    put_builtin(builtin_offset::k_alpha_func, &alpha_func, sizeof alpha_func);
+    const float alpha_ref = static_cast<float>(state(render_state::k_alpha_ref) & 0xFF) / 255.0f;
+    put_builtin(builtin_offset::k_alpha_ref, &alpha_ref, sizeof alpha_ref);
 }
 
-void gl_device::bind_textures()
+GLuint gl_device::sampler_for(std::uint32_t stage)
+{
+    const sampler_key key = {sampler(stage, sampler_state::k_address_u),    sampler(stage, sampler_state::k_address_v),
+                             sampler(stage, sampler_state::k_address_w),    sampler(stage, sampler_state::k_border_color),
+                             sampler(stage, sampler_state::k_mag_filter),   sampler(stage, sampler_state::k_min_filter),
+                             sampler(stage, sampler_state::k_mip_filter),   sampler(stage, sampler_state::k_mip_map_lod_bias),
+                             sampler(stage, sampler_state::k_max_mip_level)};
+    const auto it = m_sampler_objects.find(key);
+    if (it != m_sampler_objects.end())
+        return it->second;
+    // One sampler object per set of settings, made the first time it is needed.
+    GLuint s = 0;
+    glGenSamplers(1, &s);
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_S, address_mode(key[0]));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_T, address_mode(key[1]));
+    glSamplerParameteri(s, GL_TEXTURE_WRAP_R, address_mode(key[2]));
+    const color b = key[3];
+    const GLfloat border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
+                               ((b >> 24) & 0xFF) / 255.0f};
+    glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
+    const bool mag_linear = static_cast<texture_filter>(key[4]) >= texture_filter::k_linear;
+    glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, min_filter(key[5], key[6]));
+    glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(key[7]));
+    glSamplerParameterf(s, GL_TEXTURE_MIN_LOD, static_cast<float>(key[8]));
+    m_sampler_objects.emplace(key, s);
+    return s;
+}
+
+void gl_device::bind_stages(std::uint32_t stages)
 {
     for (std::uint32_t stage = 0; stage < k_max_texture_stages; ++stage) {
-        glActiveTexture(GL_TEXTURE0 + stage);
+        if ((stages & (1u << stage)) == 0)
+            continue;
         const texture_core* t = bound_texture(stage);
         const GLuint name = t ? t->m_backend.m_texture : 0;
-        glBindTexture(GL_TEXTURE_2D, t && t->type() == resource_type::k_texture ? name : 0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, t && t->type() == resource_type::k_cube_texture ? name : 0);
-        const GLuint s = m_samplers[stage];
-        glBindSampler(stage, s);
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, address_mode(sampler(stage, sampler_state::k_address_u)));
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, address_mode(sampler(stage, sampler_state::k_address_v)));
-        glSamplerParameteri(s, GL_TEXTURE_WRAP_R, address_mode(sampler(stage, sampler_state::k_address_w)));
-        const bool mag_linear = static_cast<texture_filter>(sampler(stage, sampler_state::k_mag_filter)) >=
-                                texture_filter::k_linear;
-        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, mag_linear ? GL_LINEAR : GL_NEAREST);
-        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER,
-                            min_filter(sampler(stage, sampler_state::k_min_filter),
-                                       sampler(stage, sampler_state::k_mip_filter)));
-        const color b = sampler(stage, sampler_state::k_border_color);
-        const GLfloat border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
-                                   ((b >> 24) & 0xFF) / 255.0f};
-        glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(s, GL_TEXTURE_LOD_BIAS,
-                            std::bit_cast<float>(sampler(stage, sampler_state::k_mip_map_lod_bias)));
-        glSamplerParameterf(s, GL_TEXTURE_MIN_LOD,
-                            static_cast<float>(sampler(stage, sampler_state::k_max_mip_level)));
+        const GLuint flat = t && t->type() == resource_type::k_texture ? name : 0;
+        const GLuint cube = t && t->type() == resource_type::k_cube_texture ? name : 0;
+        unit_binding& u = m_units[stage];
+        auto activate = [&] {
+            if (m_active_unit != stage) {
+                glActiveTexture(GL_TEXTURE0 + stage);
+                m_active_unit = stage;
+            }
+        };
+        // A unit keeps what the other target holds unless this stage needs it gone.
+        if (u.m_texture_2d != flat && (flat != 0 || t == nullptr || u.m_texture_2d == ~0u)) {
+            activate();
+            glBindTexture(GL_TEXTURE_2D, flat);
+            u.m_texture_2d = flat;
+        }
+        if (u.m_texture_cube != cube && (cube != 0 || t == nullptr || u.m_texture_cube == ~0u)) {
+            activate();
+            glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
+            u.m_texture_cube = cube;
+        }
+        const GLuint s = sampler_for(stage);
+        if (u.m_sampler != s) {
+            glBindSampler(stage, s);
+            u.m_sampler = s;
+        }
     }
-    glActiveTexture(GL_TEXTURE0);
+}
+
+void gl_device::put_builtin(std::size_t offset, const void* data, std::size_t size)
+{
+    if (std::memcmp(m_builtin_data.data() + offset, data, size) == 0)
+        return;
+    std::memcpy(m_builtin_data.data() + offset, data, size);
+    if (m_builtin_dirty_begin >= m_builtin_dirty_end) {
+        m_builtin_dirty_begin = offset;
+        m_builtin_dirty_end = offset + size;
+    } else {
+        m_builtin_dirty_begin = std::min(m_builtin_dirty_begin, offset);
+        m_builtin_dirty_end = std::max(m_builtin_dirty_end, offset + size);
+    }
+}
+
+void gl_device::update_builtins()
+{
+    auto put = [this](std::size_t offset, const void* data, std::size_t size) { put_builtin(offset, data, size); };
+    if (m_dirty.m_transforms != 0) {
+        for (std::uint32_t i = 0; i < 4; ++i)
+            if ((m_dirty.m_transforms & (1u << i)) != 0)
+                put(builtin_offset::k_world + 64 * i, &transform(world_matrix(i)).m[0][0], 64);
+        if ((m_dirty.m_transforms & dirty_state::k_view_bit) != 0)
+            put(builtin_offset::k_view, &transform(transform_state::k_view).m[0][0], 64);
+        if ((m_dirty.m_transforms & dirty_state::k_projection_bit) != 0)
+            put(builtin_offset::k_projection, &transform(transform_state::k_projection).m[0][0], 64);
+        m_dirty.m_transforms = 0;
+    }
+    if (m_dirty.m_vs_first < m_dirty.m_vs_end) {
+        put(builtin_offset::k_vertex_constants + 16 * std::size_t{m_dirty.m_vs_first},
+            vertex_constants() + 4 * std::size_t{m_dirty.m_vs_first},
+            16 * std::size_t{m_dirty.m_vs_end - m_dirty.m_vs_first});
+        m_dirty.m_vs_first = m_dirty.m_vs_end = 0;
+    }
+    if (m_builtin_dirty_begin < m_builtin_dirty_end) {
+        glBufferSubData(GL_UNIFORM_BUFFER, static_cast<GLintptr>(m_builtin_dirty_begin),
+                        static_cast<GLsizeiptr>(m_builtin_dirty_end - m_builtin_dirty_begin),
+                        m_builtin_data.data() + m_builtin_dirty_begin);
+        m_builtin_dirty_begin = m_builtin_dirty_end = 0;
+    }
+}
+
+void gl_device::use_program(GLuint program)
+{
+    if (m_program_in_use == program)
+        return;
+    glUseProgram(program);
+    m_program_in_use = program;
+}
+
+bool gl_device::set_pass_program(GLuint program, std::uint32_t sampler_stages)
+{
+    if (!make_current())
+        return false;
+    m_pass_program = program;
+    m_pass_samplers = sampler_stages;
+    if (program != 0 && m_prepared_programs.insert(program).second) {
+        const GLuint block = glGetUniformBlockIndex(program, k_builtin_block_name);
+        if (block != GL_INVALID_INDEX)
+            glUniformBlockBinding(program, block, k_builtin_block_binding);
+    }
+    use_program(program != 0 ? program : m_program->name());
+    return true;
+}
+
+void gl_device::bind_vao(layout_vao& v)
+{
+    if (m_bound_vao == v.m_vao)
+        return;
+    glBindVertexArray(v.m_vao);
+    m_bound_vao = v.m_vao;
+}
+
+gl_device::layout_vao& gl_device::vao_for(const draw_call& call)
+{
+    auto [it, made] = m_vaos.try_emplace(call.m_layout_id);
+    layout_vao& v = it->second;
+    if (made) {
+        glGenVertexArrays(1, &v.m_vao);
+        bind_vao(v);
+        for (const vertex_element& e : *call.m_layout) {
+            if (is_decl_end(e))
+                break;
+            const int location = attribute_location(e.m_usage, e.m_usage_index);
+            if (location >= 0)
+                glEnableVertexAttribArray(static_cast<GLuint>(location));
+            v.m_pretransformed = v.m_pretransformed || e.m_usage == decl_usage::k_position_t;
+        }
+    }
+    return v;
+}
+
+void gl_device::set_stream(layout_vao& v, const draw_call& call, std::uint16_t stream, GLuint buffer,
+                           std::size_t offset, GLsizei stride)
+{
+    stream_source& s = v.m_streams[stream];
+    if (s.m_buffer == buffer && s.m_offset == offset && s.m_stride == stride)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (const vertex_element& e : *call.m_layout) {
+        if (is_decl_end(e))
+            break;
+        const int location = attribute_location(e.m_usage, e.m_usage_index);
+        if (location < 0 || e.m_stream != stream)
+            continue;
+        const attribute_format f = attribute_format_of(e.m_type);
+        glVertexAttribPointer(static_cast<GLuint>(location), f.m_size, f.m_type, f.m_normalized, stride,
+                              reinterpret_cast<const void*>(offset + e.m_offset));
+    }
+    s = {buffer, offset, stride};
+}
+
+std::size_t gl_device::stream_up(const void* data, std::size_t size, std::size_t alignment)
+{
+    std::size_t at = (m_ring_head + alignment - 1) / alignment * alignment;
+    std::size_t skipped = at - m_ring_head;
+    if (at + size > m_ring_size) {
+        skipped = m_ring_size - m_ring_head;  // the end of the ring stays unused
+        at = 0;
+    }
+    const std::size_t needed = skipped + size;
+    while (m_ring_used + needed > m_ring_size && !m_ring_frames.empty()) {
+        // The oldest frame still being read holds the bytes wanted.
+        glClientWaitSync(m_ring_frames.front().first, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1000000000});
+        glDeleteSync(m_ring_frames.front().first);
+        m_ring_used -= m_ring_frames.front().second;
+        m_ring_frames.pop_front();
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, m_ring);
+    if (m_ring_used + needed > m_ring_size) {
+        // This frame alone fills the ring: fresh storage, while the draws so far
+        // keep the old.
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(m_ring_size), nullptr, GL_STREAM_DRAW);
+        m_ring_used = 0;
+        m_ring_frame_bytes = 0;
+        at = 0;
+    } else {
+        m_ring_used += needed;
+        m_ring_frame_bytes += needed;
+    }
+    void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(size),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p) {
+        std::memcpy(p, data, size);
+        glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+    }
+    m_ring_head = at + size;
+    return at;
+}
+
+void gl_device::end_stream_frame()
+{
+    if (m_ring_frame_bytes == 0)
+        return;
+    m_ring_frames.emplace_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_ring_frame_bytes);
+    m_ring_frame_bytes = 0;
 }
 
 hresult gl_device::do_draw(const draw_call& call)
@@ -743,91 +1047,69 @@ hresult gl_device::do_draw(const draw_call& call)
     const hresult hr = bind_targets();
     if (failed(hr))
         return hr;
-    apply_state();
-    bind_textures();
-    glBindVertexArray(m_vao);
+    if (m_dirty.m_render_states || !m_state_applied) {
+        apply_state();
+        m_dirty.m_render_states = false;
+        m_state_applied = true;
+    }
+    update_builtins();
+
+    layout_vao& v = vao_for(call);
+    const bool pass = m_pass_program != 0;
+    use_program(pass ? m_pass_program : m_program->name());
+    const texture_core* t0 = bound_texture(0);
+    if (!pass)
+        m_program->set_inputs(v.m_pretransformed,
+                              t0 && t0->type() == resource_type::k_texture && t0->m_backend.m_texture != 0);
+    bind_stages(pass ? m_pass_samplers : 1u);
+    bind_vao(v);
 
     const bool user = call.m_user_vertices != nullptr;
     const std::uint32_t index_count = primitive_vertex_count(call.m_type, call.m_primitive_count);
-    if (user) {
-        const std::uint32_t vertices = call.m_indexed ? call.m_min_index + call.m_vertex_count : call.m_vertex_count;
-        glBindBuffer(GL_ARRAY_BUFFER, m_user_vertices);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices) * call.m_user_stride, call.m_user_vertices,
-                     GL_STREAM_DRAW);
-        if (call.m_indexed) {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_user_indices);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(index_count) * call.m_index_size,
-                         call.m_user_indices, GL_STREAM_DRAW);
-        }
-    } else if (call.m_indexed) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices()->m_backend.m_buffer);
-    }
-
-    bool pretransformed = false;
-    bool has_color = false;
-    bool has_texcoord = false;
-    for (GLuint i = 0; i < k_attribute_count; ++i)
-        glDisableVertexAttribArray(i);
-    for (const vertex_element& e : *call.m_layout) {
-        if (is_decl_end(e))
-            break;
-        const int location = attribute_location(e.m_usage, e.m_usage_index);
-        if (location < 0)
-            continue;
-        const attribute_format f = attribute_format_of(e.m_type);
-        std::size_t offset = e.m_offset;
-        GLsizei stride = 0;
-        if (user) {
-            if (e.m_stream != 0)
-                continue;
-            stride = static_cast<GLsizei>(call.m_user_stride);
-        } else {
-            const stream_binding& s = stream(e.m_stream);
-            glBindBuffer(GL_ARRAY_BUFFER, s.m_buffer->m_backend.m_buffer);
-            offset += s.m_offset;
-            stride = static_cast<GLsizei>(s.m_stride);
-        }
-        glEnableVertexAttribArray(static_cast<GLuint>(location));
-        glVertexAttribPointer(static_cast<GLuint>(location), f.m_size, f.m_type, f.m_normalized, stride,
-                              reinterpret_cast<const void*>(offset));
-        pretransformed = pretransformed || e.m_usage == decl_usage::k_position_t;
-        has_color = has_color || location == static_cast<int>(k_color0_location);
-        has_texcoord = has_texcoord || location == static_cast<int>(k_texcoord0_location);
-    }
-    if (!has_color)
-        glVertexAttrib4f(k_color0_location, 1.0f, 1.0f, 1.0f, 1.0f);
-    if (!has_texcoord)
-        glVertexAttrib4f(k_texcoord0_location, 0.0f, 0.0f, 0.0f, 1.0f);
-
-    const matrix wvp =
-        multiply(multiply(transform(world_matrix(0)), transform(transform_state::k_view)),
-                 transform(transform_state::k_projection));
-    const viewport& vp = current_viewport();
-    builtin_program::inputs in;
-    in.m_world_view_projection = &wvp;
-    in.m_pretransformed = pretransformed;
-    in.m_viewport[0] = static_cast<float>(vp.m_x);
-    in.m_viewport[1] = static_cast<float>(vp.m_y);
-    in.m_viewport[2] = static_cast<float>(vp.m_width);
-    in.m_viewport[3] = static_cast<float>(vp.m_height);
-    const texture_core* t0 = bound_texture(0);
-    in.m_textured = t0 && t0->type() == resource_type::k_texture && t0->m_backend.m_texture != 0;
-    in.m_alpha_func = state(render_state::k_alpha_test_enable) != 0 ? state(render_state::k_alpha_func) : 8;
-    in.m_alpha_ref = static_cast<float>(state(render_state::k_alpha_ref) & 0xFF) / 255.0f;
-    m_program->use(in);
-
     const GLenum mode = primitive_mode(call.m_type);
     const GLenum index_type = call.m_index_size == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
-    if (!call.m_indexed)
-        glDrawArrays(mode, user ? 0 : static_cast<GLint>(call.m_start_vertex), static_cast<GLsizei>(index_count));
-    else if (user)
-        glDrawElements(mode, static_cast<GLsizei>(index_count), index_type, nullptr);
-    else
-        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(index_count), index_type,
-                                 reinterpret_cast<const void*>(static_cast<std::size_t>(call.m_start_index) *
-                                                               call.m_index_size),
-                                 call.m_base_vertex);
-    glBindVertexArray(0);
+    if (user) {
+        // Vertices at a multiple of their stride, so that the array stays set up
+        // and the draw names its first vertex.
+        const std::size_t stride = call.m_user_stride;
+        const std::uint32_t vertices = call.m_indexed ? call.m_min_index + call.m_vertex_count : call.m_vertex_count;
+        const std::size_t at = stream_up(call.m_user_vertices, std::size_t{vertices} * stride, stride);
+        set_stream(v, call, 0, m_ring, 0, static_cast<GLsizei>(stride));
+        const auto first = static_cast<GLint>(at / stride);
+        if (!call.m_indexed) {
+            glDrawArrays(mode, first, static_cast<GLsizei>(index_count));
+        } else {
+            const std::size_t index_at =
+                stream_up(call.m_user_indices, std::size_t{index_count} * call.m_index_size, call.m_index_size);
+            if (v.m_indices != m_ring) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ring);
+                v.m_indices = m_ring;
+            }
+            glDrawElementsBaseVertex(mode, static_cast<GLsizei>(index_count), index_type,
+                                     reinterpret_cast<const void*>(index_at), first);
+        }
+    } else {
+        for (std::uint16_t stream = 0; stream < k_max_streams; ++stream) {
+            if (declaration_vertex_size(*call.m_layout, stream) == 0)
+                continue;
+            const stream_binding& s = this->stream(stream);
+            set_stream(v, call, stream, s.m_buffer->m_backend.m_buffer, s.m_offset,
+                       static_cast<GLsizei>(s.m_stride));
+        }
+        if (!call.m_indexed) {
+            glDrawArrays(mode, static_cast<GLint>(call.m_start_vertex), static_cast<GLsizei>(index_count));
+        } else {
+            const GLuint ib = indices()->m_backend.m_buffer;
+            if (v.m_indices != ib) {
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ib);
+                v.m_indices = ib;
+            }
+            glDrawElementsBaseVertex(mode, static_cast<GLsizei>(index_count), index_type,
+                                     reinterpret_cast<const void*>(static_cast<std::size_t>(call.m_start_index) *
+                                                                   call.m_index_size),
+                                     call.m_base_vertex);
+        }
+    }
     mark_targets_drawn();
     return k_ok;
 }
@@ -859,7 +1141,26 @@ hresult gl_device::do_present()
     glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (bw == w && bh == h) ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(m_window);
     m_attachments_known = false;
+    m_draw_fbo_bound = false;
+    m_state_applied = false;
+    end_stream_frame();
     return k_ok;
+}
+
+}  // namespace d3d9::gl
+
+namespace d3d9::gl {
+
+bool make_device_context_current(device* d)
+{
+    auto* g = dynamic_cast<gl_device*>(d);
+    return g && g->make_context_current();
+}
+
+bool set_pass_program(device* d, GLuint program, std::uint32_t sampler_stages)
+{
+    auto* g = dynamic_cast<gl_device*>(d);
+    return g && g->set_pass_program(program, sampler_stages);
 }
 
 }  // namespace d3d9::gl

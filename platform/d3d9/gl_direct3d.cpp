@@ -8,7 +8,7 @@
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_device.h"
 #include "platform/d3d9/gl_formats.h"
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/sdl_window.h"
 
 namespace d3d9::gl {
@@ -61,7 +61,7 @@ caps device_caps(std::uint32_t adapter, device_type type)
     return c;
 }
 
-class gl_direct3d final : public ref_counted<direct3d> {
+class gl_direct3d final : public win32::ref_counted<direct3d> {
 public:
     std::uint32_t get_adapter_count() override
     {

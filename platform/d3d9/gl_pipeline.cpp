@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/d3d9/gl_program_hook.h"
+
 namespace d3d9::gl {
 
 int attribute_location(decl_usage usage, std::uint8_t index)
@@ -79,14 +81,11 @@ namespace {
 // pre-transformed positions and clip positions are moved by that half pixel, less
 // 1/128, so that an edge through pixel centres falls just above and left of them
 // and Direct3D's top-left fill rule decides which pixels it covers.
-const char* const k_vertex_source = R"(#version 330 core
+const std::string k_vertex_source = std::string("#version 330 core\n") + k_builtin_block_glsl + R"(
 layout(location = 0) in vec4 a_position;
 layout(location = 4) in vec4 a_color0;
 layout(location = 6) in vec4 a_texcoord0;
-uniform mat4 u_world_view_projection;
 uniform bool u_pretransformed;
-uniform vec4 u_viewport;
-uniform vec2 u_pos_fixup;
 out vec4 v_color;
 out vec2 v_texcoord;
 void main()
@@ -94,53 +93,38 @@ void main()
     if (u_pretransformed) {
         float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;
         const float centre = 63.0 / 128.0;
-        vec2 ndc = vec2((a_position.x + centre - u_viewport.x) / u_viewport.z * 2.0 - 1.0,
-                        1.0 - (a_position.y + centre - u_viewport.y) / u_viewport.w * 2.0);
+        vec2 ndc = vec2((a_position.x + centre - d3d_viewport.x) / d3d_viewport.z * 2.0 - 1.0,
+                        1.0 - (a_position.y + centre - d3d_viewport.y) / d3d_viewport.w * 2.0);
         gl_Position = vec4(ndc * w, a_position.z * w, w);
     } else {
-        gl_Position = u_world_view_projection * vec4(a_position.xyz, 1.0);
-        gl_Position.xy += u_pos_fixup * gl_Position.w;
+        gl_Position = d3d_transform(vec4(a_position.xyz, 1.0));
     }
     v_color = a_color0;
     v_texcoord = a_texcoord0.xy;
 }
 )";
 
-const char* const k_fragment_source = R"(#version 330 core
+const std::string k_fragment_source = std::string("#version 330 core\n") + k_builtin_block_glsl + R"(
 in vec4 v_color;
 in vec2 v_texcoord;
 uniform bool u_textured;
 uniform sampler2D u_texture0;
-uniform int u_alpha_func;
-uniform float u_alpha_ref;
 layout(location = 0) out vec4 o_color;
-bool alpha_passes(float a)
-{
-    switch (u_alpha_func) {
-    case 1: return false;
-    case 2: return a < u_alpha_ref;
-    case 3: return a == u_alpha_ref;
-    case 4: return a <= u_alpha_ref;
-    case 5: return a > u_alpha_ref;
-    case 6: return a != u_alpha_ref;
-    case 7: return a >= u_alpha_ref;
-    default: return true;
-    }
-}
 void main()
 {
     vec4 c = v_color;
     if (u_textured)
         c *= texture(u_texture0, v_texcoord);
-    if (!alpha_passes(c.a))
+    if (!d3d_alpha_test(c.a))
         discard;
     o_color = c;
 }
 )";
 
-GLuint compile(GLenum kind, const char* source)
+GLuint compile(GLenum kind, const std::string& text)
 {
     const GLuint shader = glCreateShader(kind);
+    const char* source = text.c_str();
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
@@ -172,14 +156,12 @@ builtin_program::builtin_program()
         glDeleteProgram(m_program);
         throw std::runtime_error("built-in program does not link");
     }
-    m_world_view_projection = glGetUniformLocation(m_program, "u_world_view_projection");
     m_pretransformed = glGetUniformLocation(m_program, "u_pretransformed");
-    m_viewport = glGetUniformLocation(m_program, "u_viewport");
-    m_pos_fixup = glGetUniformLocation(m_program, "u_pos_fixup");
     m_textured = glGetUniformLocation(m_program, "u_textured");
-    m_texture0 = glGetUniformLocation(m_program, "u_texture0");
-    m_alpha_func = glGetUniformLocation(m_program, "u_alpha_func");
-    m_alpha_ref = glGetUniformLocation(m_program, "u_alpha_ref");
+    glUseProgram(m_program);
+    glUniform1i(glGetUniformLocation(m_program, "u_texture0"), 0);
+    glUniformBlockBinding(m_program, glGetUniformBlockIndex(m_program, k_builtin_block_name), k_builtin_block_binding);
+    glUseProgram(0);
 }
 
 builtin_program::~builtin_program()
@@ -188,20 +170,18 @@ builtin_program::~builtin_program()
         glDeleteProgram(m_program);
 }
 
-void builtin_program::use(const inputs& in)
+void builtin_program::set_inputs(bool pretransformed, bool textured)
 {
-    glUseProgram(m_program);
-    // Direct3D row-vector matrices read as GLSL column-major ones are already
-    // transposed, so M * v in the shader is v * M.
-    glUniformMatrix4fv(m_world_view_projection, 1, GL_FALSE, &in.m_world_view_projection->m[0][0]);
-    glUniform1i(m_pretransformed, in.m_pretransformed ? 1 : 0);
-    glUniform4fv(m_viewport, 1, in.m_viewport);
-    constexpr float k_centre_shift = 63.0f / 64.0f;
-    glUniform2f(m_pos_fixup, k_centre_shift / in.m_viewport[2], -k_centre_shift / in.m_viewport[3]);
-    glUniform1i(m_textured, in.m_textured ? 1 : 0);
-    glUniform1i(m_texture0, 0);
-    glUniform1i(m_alpha_func, static_cast<GLint>(in.m_alpha_func));
-    glUniform1f(m_alpha_ref, in.m_alpha_ref);
+    // The program is in use; its uniforms change only when the draw needs it.
+    if (m_known && pretransformed == m_last_pretransformed && textured == m_last_textured)
+        return;
+    if (!m_known || pretransformed != m_last_pretransformed)
+        glUniform1i(m_pretransformed, pretransformed ? 1 : 0);
+    if (!m_known || textured != m_last_textured)
+        glUniform1i(m_textured, textured ? 1 : 0);
+    m_known = true;
+    m_last_pretransformed = pretransformed;
+    m_last_textured = textured;
 }
 
 }  // namespace d3d9::gl

@@ -1,8 +1,9 @@
 #pragma once
 
-// The layer's own drawing program (used when no effect supplies one): transformed
-// or pre-transformed positions, the diffuse colour and stage 0's texture, with the
-// alpha test. It also fixes where vertex elements reach a shader.
+// The layer's own drawing program (used when no effect pass binds its own):
+// transformed or pre-transformed positions, the diffuse colour and stage 0's
+// texture, with the alpha test, reading the built-in uniform block. It also fixes
+// where vertex elements reach a shader.
 
 #include <epoxy/gl.h>
 
@@ -36,28 +37,20 @@ public:
     builtin_program(const builtin_program&) = delete;
     builtin_program& operator=(const builtin_program&) = delete;
 
-    struct inputs {
-        const matrix* m_world_view_projection = nullptr;
-        bool m_pretransformed = false;
-        float m_viewport[4] = {};
-        bool m_textured = false;
-        std::uint32_t m_alpha_func = 8;
-        float m_alpha_ref = 0.0f;
-    };
-    void use(const inputs& in);
+    GLuint name() const { return m_program; }
+    // Sets the per-draw choices of the program in use: positions pre-transformed
+    // (POSITIONT) or not, stage 0's 2-D texture sampled or not.
+    void set_inputs(bool pretransformed, bool textured);
     // The context that held the program is gone: nothing is left to delete.
     void forget() { m_program = 0; }
 
 private:
     GLuint m_program = 0;
-    GLint m_world_view_projection = -1;
     GLint m_pretransformed = -1;
-    GLint m_viewport = -1;
-    GLint m_pos_fixup = -1;
     GLint m_textured = -1;
-    GLint m_texture0 = -1;
-    GLint m_alpha_func = -1;
-    GLint m_alpha_ref = -1;
+    bool m_known = false;
+    bool m_last_pretransformed = false;
+    bool m_last_textured = false;
 };
 
 }  // namespace d3d9::gl

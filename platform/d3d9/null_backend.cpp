@@ -6,7 +6,7 @@
 
 #include "platform/d3d9/basic_device.h"
 #include "platform/d3d9/format_info.h"
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/window.h"
 
 namespace d3d9::null {
@@ -125,6 +125,12 @@ protected:
         return k_ok;
     }
 
+    hresult on_surface_lock(basic_surface& s, const rect&, std::uint32_t flags) override
+    {
+        m_control.m_locks.push_back({&s, flags});
+        return k_ok;
+    }
+
     hresult do_draw(const draw_call& call) override
     {
         m_control.m_draws.push_back({call.m_type, call.m_primitive_count, call.m_indexed,
@@ -150,7 +156,7 @@ protected:
     }
 };
 
-class null_direct3d final : public ref_counted<direct3d> {
+class null_direct3d final : public win32::ref_counted<direct3d> {
 public:
     std::uint32_t get_adapter_count() override { return static_cast<std::uint32_t>(current().m_adapters.size()); }
 

@@ -68,6 +68,11 @@ struct draw_record {
     std::uint32_t m_vertex_count = 0;
 };
 
+struct lock_record {
+    surface* m_surface = nullptr;
+    std::uint32_t m_flags = 0;
+};
+
 // The scriptable state and the records of one null device.
 struct device_control {
     // test_cooperative_level gives these first, one a call, then the level.
@@ -83,6 +88,8 @@ struct device_control {
     std::uint32_t m_scenes = 0;
     std::vector<clear_record> m_clears;
     std::vector<draw_record> m_draws;
+    // Surface locks (standalone surfaces and texture levels), in order.
+    std::vector<lock_record> m_locks;
 
     void lose() { m_cooperative_level = k_err_device_lost; }
     void make_resettable() { m_cooperative_level = k_err_device_not_reset; }

@@ -408,16 +408,19 @@ struct rect {
     std::int32_t m_bottom = 0;
 };
 
-// Row-vector 4x4 matrix, m[row][column], as D3DMATRIX.
+// Row-vector 4x4 matrix as D3DMATRIX: m[row][column], row-major, m[3] holding the
+// translation; zero by default. It is also the D3DX matrix (d3dx::matrix).
 struct matrix {
-    std::array<std::array<float, 4>, 4> m{};
-    static matrix identity()
+    float m[4][4] = {};
+    constexpr matrix() = default;
+    constexpr matrix(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
+                     float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
+        : m{{m11, m12, m13, m14}, {m21, m22, m23, m24}, {m31, m32, m33, m34}, {m41, m42, m43, m44}}
     {
-        matrix r;
-        for (int i = 0; i < 4; ++i)
-            r.m[i][i] = 1.0f;
-        return r;
     }
+    static constexpr matrix identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+    float& operator()(int row, int column) { return m[row][column]; }
+    float operator()(int row, int column) const { return m[row][column]; }
     friend bool operator==(const matrix&, const matrix&) = default;
 };
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <new>
 
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 
 namespace d3dx {
 
 namespace {
 
-class memory_buffer final : public d3d9::ref_counted<buffer> {
+class memory_buffer final : public win32::ref_counted<buffer> {
 public:
     memory_buffer(std::unique_ptr<std::byte[]> bytes, std::uint32_t size) : m_bytes(std::move(bytes)), m_size(size) {}
 

@@ -11,7 +11,7 @@
 #include <span>
 #include <tuple>
 
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect_dialect.h"
 #include "platform/d3dx/effect_glsl.h"
@@ -63,7 +63,7 @@ std::shared_ptr<value_slot> make_slot(const fx_parameter& p)
     return slot;
 }
 
-class pool_impl final : public d3d9::ref_counted<effect_pool> {
+class pool_impl final : public win32::ref_counted<effect_pool> {
 public:
     std::map<std::string, std::shared_ptr<value_slot>, std::less<>> m_values;
 };
@@ -119,7 +119,7 @@ hresult set_errors(buffer** errors, const std::string& text)
     return d3d9::k_ok;
 }
 
-class effect_impl final : public d3d9::ref_counted<effect> {
+class effect_impl final : public win32::ref_counted<effect> {
 public:
     effect_impl(d3d9::device* device, pool_impl* pool, fx_program program)
         : m_device(device), m_pool(pool), m_program(std::move(program))

@@ -68,12 +68,26 @@ std::string with_final_line_end(std::string_view text)
 struct hooks : wave::context_policies::default_preprocessing_hooks {
     run_state* m_state = nullptr;
 
+    // Wave takes an include's name as a path on disk when it enters the file and
+    // aborts when that path is a folder (an empty name, or one cut short by a NUL,
+    // is the current folder): such a name is never found.
     template <class Context>
-    bool locate_include_file(Context&, std::string& file_path, bool is_system, const char*, std::string& dir_path,
-                             std::string& native_name)
+    static bool names_folder(const Context& ctx, const std::string& file_path)
+    {
+        const char* name = file_path.c_str();
+        if (*name == '\0' || file_path.find('\0') != std::string::npos)
+            return true;
+        boost::system::error_code ec;
+        return boost::filesystem::is_directory(
+            wave::util::complete_path(wave::util::create_path(name), ctx.get_current_directory()), ec);
+    }
+
+    template <class Context>
+    bool locate_include_file(Context& ctx, std::string& file_path, bool is_system, const char*,
+                             std::string& dir_path, std::string& native_name)
     {
         m_state->close_pending();
-        if (!m_state->m_includes)
+        if (!m_state->m_includes || names_folder(ctx, file_path))
             return false;
         const void* parent = m_state->m_stack.empty() ? nullptr : m_state->m_stack.back().m_data;
         const void* data = nullptr;
@@ -144,24 +158,31 @@ struct callback_input {
 
 using context = wave::context<std::string::iterator, lex_iterator, callback_input, hooks>;
 
+// The token's category, compared as plain bits (the two enumerations differ).
+bool in_category(wave::token_id id, wave::token_category category)
+{
+    const auto mask = static_cast<std::uint32_t>(wave::TokenTypeMask);
+    return (static_cast<std::uint32_t>(id) & mask) == (static_cast<std::uint32_t>(category) & mask);
+}
+
 fx_token::kind kind_of(wave::token_id id)
 {
-    if (IS_CATEGORY(id, wave::IdentifierTokenType) || IS_CATEGORY(id, wave::KeywordTokenType) ||
-        IS_CATEGORY(id, wave::BoolLiteralTokenType))
+    if (in_category(id, wave::IdentifierTokenType) || in_category(id, wave::KeywordTokenType) ||
+        in_category(id, wave::BoolLiteralTokenType))
         return fx_token::kind::k_identifier;
-    if (IS_CATEGORY(id, wave::IntegerLiteralTokenType) || IS_CATEGORY(id, wave::FloatingLiteralTokenType))
+    if (in_category(id, wave::IntegerLiteralTokenType) || in_category(id, wave::FloatingLiteralTokenType))
         return fx_token::kind::k_number;
-    if (IS_CATEGORY(id, wave::StringLiteralTokenType))
+    if (in_category(id, wave::StringLiteralTokenType))
         return fx_token::kind::k_string;
-    if (IS_CATEGORY(id, wave::OperatorTokenType))
+    if (in_category(id, wave::OperatorTokenType))
         return fx_token::kind::k_punct;
     return fx_token::kind::k_other;
 }
 
 bool is_space(wave::token_id id)
 {
-    return IS_CATEGORY(id, wave::WhiteSpaceTokenType) || IS_CATEGORY(id, wave::EOLTokenType) ||
-           IS_CATEGORY(id, wave::EOFTokenType);
+    return in_category(id, wave::WhiteSpaceTokenType) || in_category(id, wave::EOLTokenType) ||
+           in_category(id, wave::EOFTokenType);
 }
 
 }  // namespace

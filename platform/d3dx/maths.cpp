@@ -11,15 +11,6 @@ bool operator==(const quaternion& a, const quaternion& b)
 {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
 }
-bool operator==(const matrix& a, const matrix& b)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (a.m[r][c] != b.m[r][c])
-                return false;
-    return true;
-}
-
 vector2 operator+(const vector2& a, const vector2& b) { return {a.x + b.x, a.y + b.y}; }
 vector2 operator-(const vector2& a, const vector2& b) { return {a.x - b.x, a.y - b.y}; }
 vector2 operator-(const vector2& v) { return {-v.x, -v.y}; }
@@ -35,7 +26,6 @@ vector3 operator/(const vector3& v, float s) { return {v.x / s, v.y / s, v.z / s
 vector4 operator+(const vector4& a, const vector4& b) { return {a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; }
 vector4 operator-(const vector4& a, const vector4& b) { return {a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
 vector4 operator*(const vector4& v, float s) { return {v.x * s, v.y * s, v.z * s, v.w * s}; }
-matrix operator*(const matrix& a, const matrix& b) { return matrix_multiply(a, b); }
 
 // Vectors.
 
@@ -420,3 +410,12 @@ void quaternion_to_axis_angle(const quaternion& q, vector3& axis, float& angle)
 }
 
 }  // namespace d3dx
+
+namespace d3d9 {
+
+matrix operator*(const matrix& a, const matrix& b)
+{
+    return d3dx::matrix_multiply(a, b);
+}
+
+}  // namespace d3d9

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+#include "platform/d3d9/types.h"
+
 namespace d3dx {
 
 constexpr float k_pi = 3.141592654f;
@@ -38,24 +40,14 @@ struct quaternion {
     constexpr quaternion(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
 };
 
-// Row-major: m[row][column]; m[3] holds the translation. Zero by default.
-struct matrix {
-    float m[4][4] = {};
-    constexpr matrix() = default;
-    constexpr matrix(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-                     float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
-        : m{{m11, m12, m13, m14}, {m21, m22, m23, m24}, {m31, m32, m33, m34}, {m41, m42, m43, m44}}
-    {
-    }
-    float& operator()(int row, int column) { return m[row][column]; }
-    float operator()(int row, int column) const { return m[row][column]; }
-};
+// The Direct3D matrix: row-major, m[row][column]; m[3] holds the translation.
+// Zero by default.
+using matrix = d3d9::matrix;
 
 bool operator==(const vector2& a, const vector2& b);
 bool operator==(const vector3& a, const vector3& b);
 bool operator==(const vector4& a, const vector4& b);
 bool operator==(const quaternion& a, const quaternion& b);
-bool operator==(const matrix& a, const matrix& b);
 
 vector2 operator+(const vector2& a, const vector2& b);
 vector2 operator-(const vector2& a, const vector2& b);
@@ -72,7 +64,6 @@ vector3 operator/(const vector3& v, float s);
 vector4 operator+(const vector4& a, const vector4& b);
 vector4 operator-(const vector4& a, const vector4& b);
 vector4 operator*(const vector4& v, float s);
-matrix operator*(const matrix& a, const matrix& b);  // matrix_multiply
 
 // Vectors.
 float vec2_length(const vector2& v);
@@ -147,3 +138,8 @@ quaternion quaternion_slerp(const quaternion& a, const quaternion& b, float s);
 void quaternion_to_axis_angle(const quaternion& q, vector3& axis, float& angle);
 
 }  // namespace d3dx
+
+namespace d3d9 {
+// matrix_multiply, beside the type so that it is found wherever a matrix is.
+matrix operator*(const matrix& a, const matrix& b);
+}  // namespace d3d9

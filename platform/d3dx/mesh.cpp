@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/fvf.h"
-#include "platform/d3d9/ref_counted.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/d3dx/errors.h"
 #include "platform/d3dx/mesh_geometry.h"
 #include "platform/d3dx/xfile_document.h"
@@ -132,7 +132,7 @@ void release_and_clear(T*& p)
     p = nullptr;
 }
 
-class basic_mesh final : public d3d9::ref_counted<mesh> {
+class basic_mesh final : public win32::ref_counted<mesh> {
 public:
     basic_mesh(d3d9::device* device, std::uint32_t options, std::vector<d3d9::vertex_element> elements,
                std::uint32_t stride)
@@ -409,7 +409,8 @@ hresult basic_mesh::optimize_inplace(std::uint32_t flags, const std::uint32_t* a
         new_attributes[f] = m_attributes[faces[f]];
     }
 
-    // Everything that can fail comes before the mesh changes.
+    // New objects are made before the mesh changes; the locks below were just taken
+    // and given back by the reads above.
     buffer* remap = nullptr;
     if (vertex_remap) {
         if (const hresult hr = create_buffer(static_cast<std::uint32_t>(vertices.size() * 4), &remap);

@@ -1,4 +1,5 @@
 #include "platform/dinput/direct_input.h"
+#include "platform/win32/ref_counted.h"
 
 #include "platform/win32/backend.h"
 
@@ -15,18 +16,9 @@ const object_data_format k_mouse_objects[] = {
     {nullptr, k_dimofs_button3, 0, 0},
 };
 
-class direct_input final : public direct_input8 {
+class direct_input final : public win32::ref_counted<direct_input8> {
 public:
     explicit direct_input(bool real) : m_real(real) {}
-
-    std::uint32_t add_ref() override { return ++m_references; }
-    std::uint32_t release() override
-    {
-        const std::uint32_t left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     hresult create_device(const guid& device, direct_input_device8** out, void* outer) override
     {
@@ -41,7 +33,6 @@ public:
 private:
     ~direct_input() override = default;
 
-    std::atomic<std::uint32_t> m_references{1};
     bool m_real;
 };
 

@@ -42,12 +42,9 @@ public:
         case SDL_MOUSEMOTION:
             if (!mine(e.motion.windowID))
                 return;
-            if (e.motion.xrel && e.motion.yrel)
-                input({{k_dimofs_x, e.motion.xrel}, {k_dimofs_y, e.motion.yrel}}, e.motion.timestamp);
-            else if (e.motion.xrel)
-                input({{k_dimofs_x, e.motion.xrel}}, e.motion.timestamp);
-            else if (e.motion.yrel)
-                input({{k_dimofs_y, e.motion.yrel}}, e.motion.timestamp);
+            m_motion_x += e.motion.xrel;
+            m_motion_y += e.motion.yrel;
+            m_motion_time = e.motion.timestamp;
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -62,6 +59,7 @@ public:
             case SDL_BUTTON_X2: offset = k_dimofs_button4; break;
             default: return;
             }
+            flush_motion(1);
             input({{offset, e.type == SDL_MOUSEBUTTONDOWN ? 0x80 : 0}}, e.button.timestamp);
             break;
         }
@@ -71,8 +69,10 @@ public:
             int y = e.wheel.y;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
                 y = -y;
-            if (y)
+            if (y) {
+                flush_motion(1);
                 input({{k_dimofs_z, y * win32::k_wheel_delta}}, e.wheel.timestamp);
+            }
             break;
         }
         case SDL_WINDOWEVENT:
@@ -84,8 +84,36 @@ public:
         }
     }
 
+    void on_pump_end() override { flush_motion(0); }
+
 private:
+    // Motion is summed into one X/Y pair until a button or wheel record follows or
+    // the pump ends, as the system mouse of Windows coalesces it, so that a burst
+    // of motion cannot fill the buffer. Motion that finds no room, with reserve
+    // records kept free for what follows, waits for the next flush rather than
+    // pushing a button or wheel record out.
+    void flush_motion(std::size_t reserve)
+    {
+        if (!acquired()) {
+            m_motion_x = m_motion_y = 0;
+            return;
+        }
+        const std::size_t needed = (m_motion_x != 0) + (m_motion_y != 0);
+        if (needed == 0 || room() < needed + reserve)
+            return;
+        if (m_motion_x && m_motion_y)
+            input({{k_dimofs_x, m_motion_x}, {k_dimofs_y, m_motion_y}}, m_motion_time);
+        else if (m_motion_x)
+            input({{k_dimofs_x, m_motion_x}}, m_motion_time);
+        else
+            input({{k_dimofs_y, m_motion_y}}, m_motion_time);
+        m_motion_x = m_motion_y = 0;
+    }
+
     bool m_relative = false;
+    std::int32_t m_motion_x = 0;
+    std::int32_t m_motion_y = 0;
+    std::uint32_t m_motion_time = 0;
 };
 
 }  // namespace

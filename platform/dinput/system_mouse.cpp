@@ -5,16 +5,6 @@
 
 namespace dinput::detail {
 
-std::uint32_t system_mouse::add_ref() { return ++m_references; }
-
-std::uint32_t system_mouse::release()
-{
-    const std::uint32_t left = --m_references;
-    if (left == 0)
-        delete this;
-    return left;
-}
-
 hresult system_mouse::set_data_format(const data_format* format)
 {
     std::lock_guard lock(m_mutex);
@@ -198,6 +188,12 @@ std::size_t system_mouse::pending() const
 {
     std::lock_guard lock(m_mutex);
     return m_buffer.size();
+}
+
+std::size_t system_mouse::room() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_buffer.size() < m_buffer_size ? m_buffer_size - m_buffer.size() : 0;
 }
 
 bool system_mouse::exclusive() const

@@ -6,6 +6,7 @@
 // it through input() and lose() and may refuse acquisition.
 
 #include "platform/dinput/dinput.h"
+#include "platform/win32/ref_counted.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,10 +17,8 @@
 
 namespace dinput::detail {
 
-class system_mouse : public direct_input_device8 {
+class system_mouse : public win32::ref_counted<direct_input_device8> {
 public:
-    std::uint32_t add_ref() override;
-    std::uint32_t release() override;
     hresult set_data_format(const data_format* format) override;
     hresult set_cooperative_level(win32::hwnd window, std::uint32_t flags) override;
     hresult set_event_notification(win32::handle event) override;
@@ -38,6 +37,8 @@ public:
 
     bool acquired() const;
     std::size_t pending() const;
+    // Records the buffer can still take before it overflows.
+    std::size_t room() const;
     bool exclusive() const;
     win32::hwnd window() const;
 
@@ -49,7 +50,6 @@ protected:
 
 private:
     mutable std::mutex m_mutex;
-    std::atomic<std::uint32_t> m_references{1};
     std::deque<device_object_data> m_buffer;
     std::uint32_t m_buffer_size = 0;
     bool m_overflow = false;

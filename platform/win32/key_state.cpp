@@ -61,6 +61,15 @@ bool set_keyboard_state(const std::uint8_t (&state)[256])
     return true;
 }
 
+void note_key_toggled(int virtual_key, bool toggled)
+{
+    if (virtual_key <= 0 || virtual_key > 255)
+        return;
+    auto& k = keys()[static_cast<std::size_t>(virtual_key)];
+    const std::uint8_t v = k.load();
+    k.store(static_cast<std::uint8_t>(toggled ? (v | k_toggled) : (v & ~k_toggled)));
+}
+
 void note_key_event(int virtual_key, bool is_down)
 {
     if (virtual_key <= 0 || virtual_key > 255)

@@ -104,30 +104,95 @@ bool translate_message(const msg& m)
 {
     const bool key = m.message == k_wm_keydown || m.message == k_wm_keyup || m.message == k_wm_syskeydown ||
                      m.message == k_wm_syskeyup;
-    if (m.message == k_wm_keydown) {
-        wparam c = 0;
+    if (m.message != k_wm_keydown && m.message != k_wm_syskeydown)
+        return key;
+    std::wstring units = m.text;
+    if (units.empty() && m.message == k_wm_keydown) {
         switch (m.w_param) {
         case k_vk_back:
         case k_vk_tab:
         case k_vk_return:
         case k_vk_escape:
-            c = m.w_param;
+            units.push_back(static_cast<wchar_t>(m.w_param));
             break;
         default:
             break;
         }
-        if (c)
-            post_message(m.window, k_wm_char, c, m.l_param);
     }
+    if (units.empty() || (m.window && !is_window(m.window)))
+        return key;
+    const std::uint32_t kind = m.message == k_wm_keydown ? k_wm_char : k_wm_syschar;
+    auto& q = queue();
+    {
+        std::lock_guard lock(q.mutex);
+        // In front of the queue, in their own order: the characters follow their key.
+        for (auto unit = units.rbegin(); unit != units.rend(); ++unit) {
+            msg c;
+            c.window = m.window;
+            c.message = kind;
+            c.w_param = static_cast<wparam>(static_cast<std::uint16_t>(*unit));
+            c.l_param = m.l_param;
+            c.time = m.time;
+            c.pt = m.pt;
+            q.messages.push_front(c);
+        }
+    }
+    q.posted.notify_all();
     return key;
 }
+
+namespace {
+// The key-down whose window procedure runs (main thread only).
+const msg* g_key_down_handled = nullptr;
+}  // namespace
+
+const msg* detail::key_down_being_handled() { return g_key_down_handled; }
 
 lresult dispatch_message(const msg& m)
 {
     if (!m.window)
         return 0;
     wndproc proc = procedure_of(m.window);
-    return proc ? proc(m.window, m.message, m.w_param, m.l_param) : 0;
+    if (!proc)
+        return 0;
+    if (m.message != k_wm_keydown && m.message != k_wm_syskeydown)
+        return proc(m.window, m.message, m.w_param, m.l_param);
+    const msg* outer = g_key_down_handled;
+    g_key_down_handled = &m;
+    struct restore {
+        const msg* previous;
+        ~restore() { g_key_down_handled = previous; }
+    } restore_outer{outer};
+    return proc(m.window, m.message, m.w_param, m.l_param);
+}
+
+bool detail::replace_queued_message(hwnd window, std::uint32_t message, wparam w, lparam l)
+{
+    auto& q = queue();
+    std::lock_guard lock(q.mutex);
+    for (auto it = q.messages.rbegin(); it != q.messages.rend(); ++it) {
+        if (it->window == window && it->message == message) {
+            it->w_param = w;
+            it->l_param = l;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool detail::attach_key_text(hwnd window, std::wstring_view units)
+{
+    auto& q = queue();
+    std::lock_guard lock(q.mutex);
+    for (auto it = q.messages.rbegin(); it != q.messages.rend(); ++it) {
+        if (it->window != window)
+            continue;
+        if (it->message != k_wm_keydown && it->message != k_wm_syskeydown)
+            return false;
+        it->text.append(units);
+        return true;
+    }
+    return false;
 }
 
 bool post_message(hwnd window, std::uint32_t message, wparam w, lparam l)

@@ -9,6 +9,7 @@
 #include "platform/win32/handles.h"
 
 #include <cstdint>
+#include <string>
 
 namespace win32 {
 
@@ -22,6 +23,10 @@ struct msg {
     lparam l_param = 0;
     std::uint32_t time = 0;  // milliseconds since the queue was first used
     point pt;
+    // The characters the player typed with this key-down (UTF-16 units): the
+    // real back-end's text input that followed the key. translate_message posts
+    // them; to_unicode_ex gives them while the key-down is dispatched.
+    std::wstring text;
 };
 
 // window null takes messages of every window; min = max = 0 takes every id.
@@ -29,9 +34,10 @@ struct msg {
 bool peek_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max, std::uint32_t remove);
 // Waits for a message; 0 when it is k_wm_quit, else non-zero.
 int get_message(msg& out, hwnd window, std::uint32_t min, std::uint32_t max);
-// k_wm_keydown of Backspace, Tab, Enter and Escape posts their k_wm_char (8, 9, 13,
-// 27); printable characters arrive as k_wm_char from the text input of the real
-// back-end. True for every key message.
+// A key-down posts its characters as the next messages of the queue, ahead of
+// everything already queued, as on Windows: the text of m (k_wm_char, or
+// k_wm_syschar for k_wm_syskeydown), else for Backspace, Tab, Enter and Escape
+// their k_wm_char (8, 9, 13, 27). True for every key message.
 bool translate_message(const msg& m);
 // Calls the procedure of the message's window; 0 for a message without a live window.
 lresult dispatch_message(const msg& m);

@@ -24,6 +24,7 @@ constexpr std::uint32_t k_wm_keyup = 0x0101;
 constexpr std::uint32_t k_wm_char = 0x0102;
 constexpr std::uint32_t k_wm_syskeydown = 0x0104;
 constexpr std::uint32_t k_wm_syskeyup = 0x0105;
+constexpr std::uint32_t k_wm_syschar = 0x0106;
 constexpr std::uint32_t k_wm_mousemove = 0x0200;
 constexpr std::uint32_t k_wm_lbuttondown = 0x0201;
 constexpr std::uint32_t k_wm_lbuttonup = 0x0202;

@@ -160,8 +160,11 @@ void translate_key(hwnd window, const SDL_KeyboardEvent& e)
     const bool down = e.type == SDL_KEYDOWN;
     note_key_event(sided, down);
     const int vk = message_key_of(sided);
-    const bool alt = (e.keysym.mod & KMOD_ALT) != 0;
-    const bool system = alt || vk == k_vk_f10 || (!down && vk == k_vk_menu);
+    // A key with Ctrl held is an ordinary key message even with Alt (Ctrl+Alt
+    // chords, AltGr), as on Windows; Alt alone makes it a system key.
+    const bool ctrl = (e.keysym.mod & KMOD_CTRL) != 0;
+    const bool alt = (e.keysym.mod & KMOD_ALT) != 0 && !ctrl;
+    const bool system = alt || vk == k_vk_f10 || (!down && vk == k_vk_menu && !ctrl);
     std::uint16_t high = static_cast<std::uint16_t>(e.keysym.scancode & 0xFF);
     if (extended(e.keysym.scancode)) high |= k_kf_extended;
     if (alt) high |= k_kf_altdown;
@@ -207,6 +210,24 @@ void translate_button(hwnd window, const SDL_MouseButtonEvent& e)
     post_message(window, message, mouse_key_flags() | extra, client_point(e.x, e.y));
 }
 
+// Windows whose size report of this pump is still queued: a mode switch makes
+// SDL report passing sizes, and one WM_SIZE, holding the last, describes them.
+std::vector<hwnd>& sized_this_pump()
+{
+    static std::vector<hwnd> w;  // main thread only
+    return w;
+}
+
+void post_size(hwnd window, wparam kind, lparam size)
+{
+    auto& sized = sized_this_pump();
+    if (std::find(sized.begin(), sized.end(), window) != sized.end() &&
+        detail::replace_queued_message(window, k_wm_size, kind, size))
+        return;
+    sized.push_back(window);
+    post_message(window, k_wm_size, kind, size);
+}
+
 void post_client_size(hwnd window, int width, int height, std::uint32_t kind)
 {
     client_size_hook hook;
@@ -217,8 +238,7 @@ void post_client_size(hwnd window, int width, int height, std::uint32_t kind)
     }
     if (hook)
         hook(width, height);
-    post_message(window, k_wm_size, kind,
-                 make_lparam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
+    post_size(window, kind, make_lparam(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)));
 }
 
 void translate_window_event(hwnd window, const SDL_WindowEvent& e)
@@ -231,16 +251,18 @@ void translate_window_event(hwnd window, const SDL_WindowEvent& e)
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
-        post_message(window, k_wm_size, k_size_minimized, 0);
+        post_size(window, k_size_minimized, 0);
         break;
     case SDL_WINDOWEVENT_RESTORED: {
         rect client;
         get_client_rect(window, client);
-        post_message(window, k_wm_size, k_size_restored,
-                     make_lparam(static_cast<std::uint16_t>(client.right), static_cast<std::uint16_t>(client.bottom)));
+        post_size(window, k_size_restored,
+                  make_lparam(static_cast<std::uint16_t>(client.right), static_cast<std::uint16_t>(client.bottom)));
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // Lock keys may have been toggled while another program had the keyboard.
+        detail::read_lock_keys();
         detail::activate(window, true);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -260,6 +282,10 @@ void translate_window_event(hwnd window, const SDL_WindowEvent& e)
 
 void translate(const SDL_Event& e)
 {
+    // SDL reports the text of a key-down as the next event.
+    static bool last_was_key_down = false;
+    const bool after_key_down = last_was_key_down;
+    last_was_key_down = e.type == SDL_KEYDOWN;
     switch (e.type) {
     case SDL_QUIT: {
         // SDL's quit (the last window closed, or an interrupt) closes every window.
@@ -284,9 +310,15 @@ void translate(const SDL_Event& e)
             translate_key(w, e.key);
         break;
     case SDL_TEXTINPUT:
-        if (hwnd w = window_from_sdl_id(e.text.windowID))
-            for (wchar_t unit : detail::to_utf16_units(e.text.text))
-                post_message(w, k_wm_char, static_cast<wparam>(unit), 1);
+        // The text of a key goes with its key-down, which translate_message turns
+        // into characters right after it; text without a key (an input method's)
+        // arrives as characters of its own.
+        if (hwnd w = window_from_sdl_id(e.text.windowID)) {
+            const std::wstring units = detail::to_utf16_units(e.text.text);
+            if (!(after_key_down && detail::attach_key_text(w, units)))
+                for (wchar_t unit : units)
+                    post_message(w, k_wm_char, static_cast<wparam>(unit), 1);
+        }
         break;
     case SDL_MOUSEMOTION:
         if (hwnd w = window_from_sdl_id(e.motion.windowID)) {
@@ -362,8 +394,17 @@ void remove_sdl_event_hook(sdl_event_hook* hook)
     std::erase(hooks(), hook);
 }
 
+void detail::read_lock_keys()
+{
+    const SDL_Keymod mods = SDL_GetModState();
+    note_key_toggled(k_vk_capital, (mods & KMOD_CAPS) != 0);
+    note_key_toggled(k_vk_numlock, (mods & KMOD_NUM) != 0);
+    note_key_toggled(k_vk_scroll, (mods & KMOD_SCROLL) != 0);
+}
+
 void detail::pump_sdl_events()
 {
+    sized_this_pump().clear();
     // A hook may remove itself while it runs, so each pass works on a copy.
     for (sdl_event_hook* h : std::vector<sdl_event_hook*>(hooks()))
         h->on_pump();
@@ -374,6 +415,9 @@ void detail::pump_sdl_events()
                 h->on_sdl_event(e);
         translate(e);
     }
+    for (sdl_event_hook* h : std::vector<sdl_event_hook*>(hooks()))
+        if (std::find(hooks().begin(), hooks().end(), h) != hooks().end())
+            h->on_pump_end();
 }
 
 }  // namespace win32

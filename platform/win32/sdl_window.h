@@ -31,11 +31,13 @@ using destroy_hook = std::function<void()>;
 void set_destroy_hook(hwnd window, destroy_hook hook);
 
 // Sees the SDL pump on the main thread: on_pump at the start of every pump,
-// on_sdl_event for every event before it becomes window messages.
+// on_sdl_event for every event before it becomes window messages, on_pump_end
+// after the last event of the pump.
 class sdl_event_hook {
 public:
     virtual void on_pump() {}
     virtual void on_sdl_event(const SDL_Event& event) = 0;
+    virtual void on_pump_end() {}
 
 protected:
     ~sdl_event_hook() = default;

@@ -40,6 +40,7 @@ bool start_sdl_video()
     // with the next, and the driver does not free all it allocates.
     SDL_GL_LoadLibrary(nullptr);
     detail::note_sdl_video_started();
+    detail::read_lock_keys();
     return true;
 }
 

@@ -6,6 +6,7 @@
 // re-enter the service is made while it is held.
 
 #include "platform/win32/handles.h"
+#include "platform/win32/message_queue.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
 
@@ -79,8 +80,21 @@ rect frame_of(std::uint32_t style, SDL_Window* sdl);
 // k_wm_activate; sent at once, or posted when called from the event pump.
 void activate(hwnd window, bool post);
 
+// Takes the toggles of Caps Lock, Num Lock and Scroll Lock from SDL's key state.
+void read_lock_keys();
+
 // Turns pending SDL events into queued messages (main thread).
 void pump_sdl_events();
+
+// Appends text to the newest queued message of window when that is a key-down;
+// false (nothing attached) otherwise.
+bool attach_key_text(hwnd window, std::wstring_view units);
+// Gives the newest queued message of window with that id new parameters; false
+// when none is queued.
+bool replace_queued_message(hwnd window, std::uint32_t message, wparam w, lparam l);
+// The key-down message whose window procedure dispatch_message is running; null
+// outside one (main thread).
+const msg* key_down_being_handled();
 
 // Text at the edges to SDL: UTF-16 units held in wchar_t to and from UTF-8.
 std::string to_utf8(std::wstring_view units);

@@ -74,6 +74,22 @@ private:
     int* m_calls;
 };
 
+// Takes every write; its close gives the scripted result and is counted.
+class closing_output final : public tessarin::output_stream {
+public:
+    closing_output(bool close_result, int* closes) : m_result(close_result), m_closes(closes) {}
+    std::size_t write(const void*, std::size_t n) override { return n; }
+    bool close() override
+    {
+        ++*m_closes;
+        return m_result;
+    }
+
+private:
+    bool m_result;
+    int* m_closes;
+};
+
 class throwing_input final : public tessarin::input_stream {
 public:
     std::size_t read(void*, std::size_t) override { throw std::runtime_error("device error"); }
@@ -345,6 +361,34 @@ TEST(out_archive, a_failed_write_sets_the_fail_flag_and_stops_all_writing)
     }
 }
 
+// A write error that shows only at close must fail the archive, or a writer that
+// keeps its file "only when nothing failed" keeps a bad one.
+TEST(out_archive, close_fails_the_archive_when_the_stream_close_fails)
+{
+    const struct {
+        bool m_close_result;
+        bool m_fail_first;
+        int m_closes;
+        bool m_failed;
+    } cases[] = {
+        {true, false, 1, false},
+        {false, false, 1, true},
+        {true, true, 0, true},  // a failed archive's stream is never finished
+    };
+    for (const auto& c : cases) {
+        int closes = 0;
+        tessarin::out_archive ar(std::make_unique<closing_output>(c.m_close_result, &closes));
+        tessarin::save_u32(ar, 7);
+        if (c.m_fail_first)
+            ar.set_failed();
+        EXPECT_EQ(ar.close(), !c.m_failed);
+        EXPECT_EQ(ar.failed(), c.m_failed);
+        EXPECT_EQ(closes, c.m_closes);
+        EXPECT_EQ(ar.write("x", 1), 0u) << "nothing is written after close";
+        EXPECT_TRUE(ar.failed());
+    }
+}
+
 TEST(out_archive, writing_without_a_stream_fails)
 {
     tessarin::out_archive ar(nullptr);
@@ -419,6 +463,16 @@ TEST_F(file_output_test, a_file_that_cannot_be_created_fails_at_the_header)
     tessarin::oarchive oa(ar);
     EXPECT_TRUE(oa.failed());
     EXPECT_FALSE(std::filesystem::exists(m_dir / "missing"));
+}
+
+TEST_F(file_output_test, close_reports_once_and_only_for_an_open_file)
+{
+    auto out = tessarin::make_file_output(wide(m_dir / "out.stream"));
+    ASSERT_TRUE(out->is_open());
+    EXPECT_TRUE(out->close());
+    EXPECT_FALSE(out->is_open());
+    EXPECT_FALSE(out->close());
+    EXPECT_FALSE(tessarin::make_file_output(wide(m_dir / "missing" / "out.stream"))->close());
 }
 
 TEST_F(file_output_test, a_full_disk_sets_the_fail_flag)

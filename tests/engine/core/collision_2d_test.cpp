@@ -144,6 +144,14 @@ TEST(sweep_circle_box, grazing_the_face_counts)
     EXPECT_LE(result.m_t, 0.9f);
     EXPECT_LT(result.m_normal.x, 0.0f);
     EXPECT_NEAR(d3dx::vec2_length(result.m_normal), 1.0f, 1e-5f);
+    // The last axis to be entered is the one through the centres at the start, along
+    // (5, -1) / sqrt(26): the box spans [44, 56] / sqrt(26) on it and the circle's
+    // near side starts at 1 - 2 / sqrt(26), closing at 50 / sqrt(26) per unit time.
+    const float root26 = std::sqrt(26.0f);
+    EXPECT_FLOAT_EQ(result.m_t, (46.0f - root26) / 50.0f);
+    EXPECT_FLOAT_EQ(result.m_normal.x, -5.0f / root26);
+    EXPECT_FLOAT_EQ(result.m_normal.y, 1.0f / root26);
+    EXPECT_EQ(result.m_motion, (vector2{10, 0}));
 }
 
 TEST(sweep_circle_box, starting_inside_gives_the_push_out_of_the_nearest_face)
@@ -208,6 +216,18 @@ TEST(sweep_circle_circle, touching_at_the_start_meets_at_the_midpoint)
         EXPECT_FLOAT_EQ(contact.m_x, r.moving.m_x / 2) << r.what;
         EXPECT_FLOAT_EQ(contact.m_y, r.moving.m_y / 2) << r.what;
     }
+}
+
+// Two points meet where the moving one arrives; dividing by the summed radii would
+// give no point at all.
+TEST(sweep_circle_circle, two_points_meet_where_the_moving_one_arrives)
+{
+    vask::circle_contact contact;
+    ASSERT_TRUE(vask::sweep_circle_circle(contact, {0, 0, 0}, {4, 0, 0}, {-2, 0}, 5));
+    EXPECT_FLOAT_EQ(contact.m_t, 2.0f);
+    EXPECT_FLOAT_EQ(contact.m_x, 0.0f);
+    EXPECT_FLOAT_EQ(contact.m_y, 0.0f);
+    EXPECT_FALSE(vask::sweep_circle_circle(contact, {0, 0, 0}, {4, 1, 0}, {-2, 0}, 5)) << "passing by";
 }
 
 TEST(sweep_circle_circle, misses)

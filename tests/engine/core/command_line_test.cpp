@@ -115,3 +115,61 @@ TEST_F(command_line_warning, only_lines_of_one_option_and_nothing_else_are_clean
 }
 
 }  // namespace
+
+namespace {
+
+struct arguments_case {
+    std::vector<std::wstring> m_arguments;
+    std::map<std::wstring, std::wstring> m_expected;
+    std::vector<std::wstring> m_absent;
+    bool m_warns;
+};
+
+// Neither an argument nor the program's own path may add options of its own.
+TEST_F(command_line_warning, arguments_are_one_item_each_and_the_program_path_none)
+{
+    const arguments_case cases[] = {
+        {{L"/opt/q/quillent"}, {}, {}, false},
+        {{L"/opt/a\" -log \"b/quillent", L"-fps"}, {{L"fps", L""}}, {L"log"}, false},
+        {{L"/opt/my-games -log/quillent"}, {}, {L"games", L"log"}, false},
+        {{L"q", L"-level_name", L"x\" -log \"y"}, {{L"level_name", L""}}, {L"log", L"x"}, true},
+        {{L"q", L"-level_name", L"My Level"}, {{L"level_name", L"My Level"}}, {}, false},
+        {{L"q", L"-level_name", L"x -log"}, {{L"level_name", L"x -log"}}, {L"log"}, false},
+        {{L"q", L"-data_prefix", L""}, {{L"data_prefix", L""}}, {}, false},
+        {{L"q", L"-level_name", L"-dash"}, {{L"level_name", L""}, {L"dash", L""}}, {}, true},
+        {{L"q", L"junk-log"}, {}, {L"log"}, true},
+        {{L"q", L"-a b"}, {}, {L"a", L"a b"}, true},
+        {{L"q", L"-level_name", L"L01", L"-nosound"}, {{L"level_name", L"L01"}, {L"nosound", L"L01"}}, {}, true},
+    };
+    for (const auto& c : cases) {
+        m_lines->clear();
+        const vask::command_line line{std::span<const std::wstring>(c.m_arguments)};
+        const std::string shown = vask::narrow(c.m_arguments.back());
+        for (const auto& [name, value] : c.m_expected) {
+            EXPECT_TRUE(line.has(name)) << shown << ": " << vask::narrow(name);
+            EXPECT_EQ(line.get(name), value) << shown << ": " << vask::narrow(name);
+        }
+        for (const auto& name : c.m_absent)
+            EXPECT_FALSE(line.has(name)) << shown << ": " << vask::narrow(name);
+        EXPECT_EQ(m_lines->size(), c.m_warns ? 1u : 0u) << shown;
+    }
+}
+
+TEST_F(command_line_warning, a_refused_argument_is_shown_as_given)
+{
+    const std::vector<std::wstring> arguments = {L"q", L"-level_name", L"x\"y"};
+    const vask::command_line line{std::span<const std::wstring>(arguments)};
+    ASSERT_EQ(m_lines->size(), 1u);
+    EXPECT_EQ(m_lines->front(), "Invalid command line: -level_name x\"y\n");
+}
+
+// A quoted text among junk is one item: the '-' inside it starts no option.
+TEST(command_line, a_quoted_text_among_junk_starts_no_option)
+{
+    const vask::command_line line(L"-a v \"x -log\" -b");
+    EXPECT_FALSE(line.has(L"log"));
+    EXPECT_FALSE(line.has(L"log\""));
+    EXPECT_TRUE(line.has(L"b"));
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 #include "engine/core/crash_dump.h"
 
+#include "engine/core/thread_signal_stack.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -99,6 +102,14 @@ int overflow_stack(int depth)
     return overflow_stack(depth + 1) + frame[0];
 }
 void overflow(void*) { overflow_stack(0); }
+// Another thread than the one that installed the filter, as the mouse reader is.
+void overflow_on_an_engine_thread(void*)
+{
+    std::thread([] {
+        const vask::thread_signal_stack signal_stack;
+        overflow_stack(0);
+    }).join();
+}
 void call_abort(void*) { std::abort(); }
 void raise_bus(void*) { std::raise(SIGBUS); }
 void raise_fpe(void*) { std::raise(SIGFPE); }
@@ -172,9 +183,39 @@ void PrintTo(const fault_case& c, std::ostream* os) { *os << c.m_prefix; }
 INSTANTIATE_TEST_SUITE_P(crash_dump, crash_dump_writer,
                          testing::Values(fault_case{"crash_test_segv", SIGSEGV, "11 SIGSEGV", write_to_page},
                                          fault_case{"crash_test_stack", SIGSEGV, "11 SIGSEGV", overflow},
+                                         fault_case{"crash_test_thread_stack", SIGSEGV, "11 SIGSEGV",
+                                                    overflow_on_an_engine_thread},
                                          fault_case{"crash_test_abrt", SIGABRT, "6 SIGABRT", call_abort},
                                          fault_case{"crash_test_bus", SIGBUS, "7 SIGBUS", raise_bus},
                                          fault_case{"crash_test_fpe", SIGFPE, "8 SIGFPE", raise_fpe},
                                          fault_case{"crash_test_ill", SIGILL, "4 SIGILL", raise_ill}));
+
+stack_t current_signal_stack()
+{
+    stack_t current{};
+    sigaltstack(nullptr, &current);
+    return current;
+}
+
+TEST(thread_signal_stack, a_thread_has_its_own_while_it_lives_then_the_previous_one_again)
+{
+    std::thread([] {
+        const stack_t before = current_signal_stack();
+        {
+            const vask::thread_signal_stack signal_stack;
+            ASSERT_TRUE(signal_stack.installed());
+            const stack_t during = current_signal_stack();
+            EXPECT_EQ(during.ss_flags & SS_DISABLE, 0);
+            EXPECT_EQ(during.ss_size, vask::k_thread_signal_stack_size);
+            EXPECT_NE(during.ss_sp, before.ss_sp);
+        }
+        const stack_t after = current_signal_stack();
+        EXPECT_EQ(after.ss_flags & SS_DISABLE, before.ss_flags & SS_DISABLE);
+        if ((before.ss_flags & SS_DISABLE) == 0) {
+            EXPECT_EQ(after.ss_sp, before.ss_sp);
+            EXPECT_EQ(after.ss_size, before.ss_size);
+        }
+    }).join();
+}
 
 }  // namespace

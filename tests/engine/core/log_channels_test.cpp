@@ -198,6 +198,24 @@ TEST_F(console, a_console_that_was_not_created_swallows_writes)
     }
 }
 
+// Only a console this object allocated is freed: a failed one going away must not
+// take the working console with it.
+TEST_F(console, a_console_that_failed_to_allocate_leaves_another_alone)
+{
+    log_winconsole working(nullptr);
+    ASSERT_TRUE(working.has_console());
+    win32::null_console::script_alloc_failure(true);
+    {
+        log_winconsole failed(nullptr);
+        EXPECT_FALSE(failed.has_console());
+    }
+    win32::null_console::script_alloc_failure(false);
+    const std::string before = win32::null_console::output();
+    working.write(7, L"still here", 10);
+    EXPECT_NE(win32::null_console::output().find("still here"), std::string::npos);
+    EXPECT_GT(win32::null_console::output().size(), before.size());
+}
+
 TEST_F(console, a_destroyed_console_gets_no_more_records)
 {
     auto* debug_console = new log_winconsole(L"title");

@@ -1,6 +1,7 @@
 #include "engine/core/logging.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -357,6 +358,52 @@ TEST(write_to_file, a_failed_first_open_still_ends_truncation)
     functor("", "appended\n");
     EXPECT_EQ(read_file(path), "kept\nappended\n");
     std::filesystem::remove_all(folder);
+}
+
+// A pipe at the path would hang the program in its first log record; a file that
+// cannot be written would lose the log without a word.
+TEST(write_to_file, what_is_no_regular_file_is_refused_at_once_and_said_once)
+{
+    const auto fifo = temp_path("write_to_file.fifo");
+    const auto folder = temp_path("write_to_file.folder");
+    std::filesystem::remove_all(fifo);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder);
+    for (const auto& path : {fifo, folder}) {
+        vask::logging::write_to_file functor(path.string());
+        const vask::logging::write_to_file copy = functor;
+        testing::internal::CaptureStderr();
+        functor("", "one\n");
+        copy("", "two\n");
+        functor("", "three\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "the log file '" + path.string() + "' cannot be written\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    std::filesystem::remove_all(fifo);
+    std::filesystem::remove_all(folder);
+}
+
+// An appender that throws while the cache is flushed must neither end the flush nor
+// lose the message: it goes to standard output.
+TEST(logging_process, a_throwing_appender_during_the_cache_flush_goes_to_standard_output)
+{
+    run_in_new_process([] {
+        capture seen;
+        log_manager::instance().add_appender(
+            "lt.flush.throws", [](const std::string&, const std::string&) { throw std::runtime_error("full"); }, "",
+            100);
+        log_manager::instance().add_appender("lt.flush.fine", seen.appender(), "", 100);
+        vask::log_write(channel("lt.flush.throws"), "thrown away\n", 1000);
+        vask::log_write(channel("lt.flush.fine"), "kept\n", 1000);
+        bool ok = check(log_manager::instance().caching(), "both cached");
+        testing::internal::CaptureStdout();
+        vask::flush_log_cache();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ok &= check(out == "thrown away\n", "the thrown message on standard output");
+        ok &= check(seen.lines() == std::vector<std::string>{"kept\n"}, "the other logger still written");
+        return ok;
+    });
 }
 
 TEST(logging_process, cache_of_257_messages_flushes_all_in_order_and_ends_caching)

@@ -1,16 +1,16 @@
 #include "engine/core/paths.h"
 
 #include "engine/core/compat.h"
+#include "engine/core/virtual_file_system.h"
 #include "platform/win32/system.h"
 
 #include <gtest/gtest.h>
-
-#include <physfs.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,12 +48,12 @@ protected:
         temp_folder_test::SetUp();
         fs::create_directories(m_root / "levels");
         std::ofstream(m_root / "levels" / "one.lev") << "x";
-        ASSERT_NE(PHYSFS_init(nullptr), 0);
-        ASSERT_NE(PHYSFS_mount(m_root.c_str(), "/", 1), 0);
+        ASSERT_TRUE(vask::vfs::init("engine_core_tests"));
+        ASSERT_TRUE(vask::vfs::mount(m_root.string(), "/"));
     }
     void TearDown() override
     {
-        PHYSFS_deinit();
+        vask::vfs::deinit();
         temp_folder_test::TearDown();
     }
 };
@@ -123,6 +123,48 @@ TEST_F(temp_folder_test, create_directories_makes_the_chain)
     EXPECT_TRUE(fs::is_directory(m_root / "a" / "b" / "c"));
     EXPECT_TRUE(vask::create_directories(wide("a/b\\c")));
     EXPECT_TRUE(vask::create_directories(wide("a")));
+}
+
+// The walk up must stop at the root rather than test the empty name before it.
+TEST(paths, create_directories_of_a_chain_that_starts_under_the_root)
+{
+    if (::access("/", W_OK) != 0)
+        GTEST_SKIP() << "the root folder is not writable here";
+    const fs::path top = "/quillent-paths-" + std::to_string(::getpid());
+    fs::remove_all(top);
+    std::wstring path;
+    ASSERT_TRUE(vask::utf8_to_utf16((top / "a").string(), path));
+    EXPECT_TRUE(vask::create_directories(path));
+    EXPECT_TRUE(fs::is_directory(top / "a"));
+    fs::remove_all(top);
+}
+
+// A fixed buffer of 260 units, as Windows' MAX_PATH, would cut these short.
+TEST_F(temp_folder_test, a_path_longer_than_260_units_is_returned_whole)
+{
+    fs::path deep = m_root;
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(60, static_cast<char>('a' + i));
+    fs::create_directories(deep);
+    std::wstring expected;
+    ASSERT_TRUE(vask::utf8_to_utf16(deep.string(), expected));
+    ASSERT_GT(expected.size(), 260u);
+
+    const fs::path before = fs::current_path();
+    fs::current_path(deep);
+    const std::wstring current = vask::current_directory();
+    fs::current_path(before);
+    EXPECT_EQ(current, expected);
+
+    const char* saved = std::getenv("TMPDIR");
+    const std::string saved_value = saved ? saved : "";
+    ::setenv("TMPDIR", deep.c_str(), 1);
+    const std::wstring temp = vask::temp_folder();
+    if (saved)
+        ::setenv("TMPDIR", saved_value.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_EQ(temp, expected + L"/");
 }
 
 TEST_F(temp_folder_test, create_directories_with_trailing_separator_reports_false_once)

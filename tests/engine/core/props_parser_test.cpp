@@ -1,6 +1,7 @@
 #include "engine/core/props_parser.h"
 
-#include "engine/core/read_stream.h"
+#include "engine/core/memory_stream.h"
+#include "engine/core/open_stream.h"
 
 #include <gtest/gtest.h>
 

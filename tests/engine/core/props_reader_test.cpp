@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <sstream>
 #include <string>
 
@@ -132,6 +134,35 @@ TEST(props_reader, without_report_no_section_and_no_lines)
     nested.read_int(L"b", b, 0);
     EXPECT_EQ(b, 1);
     nested.write_report();
+}
+
+// Without a report stream the lines go nowhere: not to the wide or narrow standard
+// streams either, which a reader might take as its default.
+TEST(props_reader, without_report_no_line_reaches_any_standard_stream)
+{
+    const composite root = parse("a { b 1 junk 2 } c 3");
+    std::wostringstream wide_out;
+    std::wostream* const wide_streams[] = {&std::wcout, &std::wcerr, &std::wclog};
+    std::wstreambuf* saved[3];
+    for (int i = 0; i < 3; ++i)
+        saved[i] = wide_streams[i]->rdbuf(wide_out.rdbuf());
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        reader r(root);
+        reader nested = reader::reader_nested(*vask::props::find_child(root, L"a")->second.composite_value(), r);
+        nested.push_section(L"a");
+        int b = 0;
+        nested.read_int(L"b", b, 0).read_int(L"missing", b, 0);
+        nested.write_report();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (int i = 0; i < 3; ++i)
+        wide_streams[i]->rdbuf(saved[i]);
+    EXPECT_EQ(wide_out.str(), L"");
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
-#include "engine/core/mapped_file_stream.h"
-#include "engine/core/physfs_stream.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/disk_file_stream.h"
+#include "engine/core/log_channels.h"
+#include "engine/core/memory_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
+#include "engine/core/virtual_file_system.h"
 
 #include <gtest/gtest.h>
-#include <physfs.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -95,7 +101,7 @@ TEST_F(stream_registry, disk_open_never_asks_the_openers)
     EXPECT_EQ(m_calls, "");
 }
 
-TEST(mapped_file_stream, maps_a_disk_file_whole)
+TEST(disk_file_stream, reads_a_disk_file_whole)
 {
     const wchar_t* name = L"fixtures\\vfs_folder\\sub\\deep.txt";  // `\` is a separator too
     auto s = vask::open_stream(name, true);
@@ -107,16 +113,69 @@ TEST(mapped_file_stream, maps_a_disk_file_whole)
     EXPECT_EQ(s->name(), name);
 }
 
-TEST(mapped_file_stream, missing_empty_and_folder_names_open_nothing)
+TEST(disk_file_stream, missing_empty_and_folder_names_open_nothing)
 {
     for (const wchar_t* name : {L"fixtures/vfs_folder/nothing.txt", L"fixtures/vfs_folder/empty.txt",
                                 L"fixtures/vfs_folder/sub", L""}) {
         EXPECT_EQ(vask::open_stream(name, true), nullptr) << vask::narrow(name);
-        vask::mapped_file_stream direct(name);
+        vask::disk_file_stream direct(name);
         EXPECT_FALSE(direct.is_open());
         EXPECT_EQ(direct.size(), 0u);
         EXPECT_TRUE(direct.data().empty());
     }
+}
+
+// A fresh folder for files that the tests change under a reader.
+class disk_files : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillent-disk-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_root = pattern;
+        vask::flush_log_cache();
+        auto lines = m_errors;
+        m_rule = vask::log_manager::instance().add_appender(
+            "error", [lines](const std::string&, const std::string& message) { lines->push_back(message); }, "test",
+            0);
+    }
+    void TearDown() override
+    {
+        vask::log_manager::instance().remove_rule(m_rule);
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+    std::wstring wide(const char* name) const { return vask::widen((m_root / name).string()); }
+
+    std::filesystem::path m_root;
+    std::shared_ptr<std::vector<std::string>> m_errors = std::make_shared<std::vector<std::string>>();
+    vask::log_rule_id m_rule = 0;
+};
+
+// Mapped, the first read of a page past the new end raised SIGBUS.
+TEST_F(disk_files, a_file_cut_short_while_open_keeps_the_bytes_read)
+{
+    const std::string contents(3 * 4096, 'q');
+    std::ofstream(m_root / "config.stream", std::ios::binary) << contents;
+    auto s = vask::open_stream(wide("config.stream"), true);
+    ASSERT_NE(s, nullptr);
+    std::filesystem::resize_file(m_root / "config.stream", 0);
+    EXPECT_EQ(text_of(s->data()), contents);
+}
+
+TEST_F(disk_files, a_pipe_is_refused_without_waiting_for_a_writer)
+{
+    ASSERT_EQ(::mkfifo((m_root / "lang.sp").c_str(), 0600), 0);
+    EXPECT_EQ(vask::open_stream(wide("lang.sp"), true), nullptr);
+}
+
+TEST_F(disk_files, a_file_beyond_the_whole_file_limit_is_refused_with_a_log_line)
+{
+    std::ofstream(m_root / "huge.lev").close();
+    std::filesystem::resize_file(m_root / "huge.lev", std::uintmax_t{vask::k_whole_file_limit} + 1);  // sparse
+    EXPECT_EQ(vask::open_stream(wide("huge.lev"), true), nullptr);
+    ASSERT_EQ(m_errors->size(), 1u);
+    EXPECT_NE(m_errors->front().find("huge.lev' is too large to read whole"), std::string::npos) << m_errors->front();
 }
 
 // PhysicsFS over the folder fixture at "/", the ZIP fixture at "/pak" and the
@@ -125,17 +184,17 @@ class physfs_streams : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_NE(PHYSFS_init("engine_core_tests"), 0);
-        ASSERT_NE(PHYSFS_mount("fixtures/vfs_folder", "/", 1), 0);
-        ASSERT_NE(PHYSFS_mount("fixtures/vfs.zip", "/pak", 1), 0);
-        ASSERT_NE(PHYSFS_mount("fixtures", "/fixtures", 1), 0);
+        ASSERT_TRUE(vask::vfs::init("engine_core_tests"));
+        ASSERT_TRUE(vask::vfs::mount("fixtures/vfs_folder", "/"));
+        ASSERT_TRUE(vask::vfs::mount("fixtures/vfs.zip", "/pak"));
+        ASSERT_TRUE(vask::vfs::mount("fixtures", "/fixtures"));
     }
-    static void TearDownTestSuite() { PHYSFS_deinit(); }
+    static void TearDownTestSuite() { vask::vfs::deinit(); }
 
     void SetUp() override
     {
         vask::clear_stream_openers();
-        vask::register_physfs_opener();
+        vask::vfs::register_opener();
     }
     void TearDown() override { vask::clear_stream_openers(); }
 };
@@ -165,7 +224,7 @@ TEST_F(physfs_streams, missing_names_open_nothing)
 {
     for (const wchar_t* name : {L"nothing.txt", L"pak/nothing.txt", L"sub", L""})
         EXPECT_EQ(vask::open_stream(name), nullptr) << vask::narrow(name);
-    vask::physfs_stream direct(L"nothing.txt");
+    vask::vfs::file_stream direct(L"nothing.txt");
     EXPECT_FALSE(direct.is_open());
     EXPECT_EQ(direct.size(), 0u);
     EXPECT_TRUE(direct.data().empty());
@@ -176,9 +235,11 @@ TEST_F(physfs_streams, data_asked_twice_gives_the_same_range)
     auto s = vask::open_stream(L"pak/packed.txt");
     ASSERT_NE(s, nullptr);
     const auto first = s->data();
+    const std::string first_text = text_of(first);
     const auto second = s->data();
     EXPECT_EQ(first.data(), second.data());
     EXPECT_EQ(first.size(), second.size());
+    EXPECT_EQ(text_of(second), first_text);
     EXPECT_EQ(text_of(second), "packed in the archive\n");
 }
 

@@ -1,11 +1,14 @@
 #include "engine/core/string_table.h"
 
+#include "engine/core/logging.h"
 #include "engine/core/props_parser.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,26 @@ TEST_F(string_table_test, add_all_takes_the_texts_of_a_language_file)
     EXPECT_EQ(string_table::get(L"b"), L"Bee");
     EXPECT_EQ(string_table::get(L"n"), L"missing");
     EXPECT_THROW(string_table::add_all(root), std::runtime_error);
+}
+
+// A member of the language file that is not a text is skipped, and said so: a
+// missing text would otherwise show only as "missing" on the screen.
+TEST_F(string_table_test, a_member_that_is_not_a_text_is_skipped_with_a_warning)
+{
+    vask::flush_log_cache();
+    auto lines = std::make_shared<std::vector<std::string>>();
+    const vask::log_rule_id rule = vask::log_manager::instance().add_appender(
+        "warning", [lines](const std::string&, const std::string& message) { lines->push_back(message); }, "test", 0);
+    const std::string text = "t \"Tee\" n 5 c { x \"y\" }";
+    vask::props::composite root;
+    std::wstring errors;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    ASSERT_TRUE(vask::props::append_from_range(bytes, bytes + text.size(), root, errors, L"lang.sp"));
+    string_table::add_all(root);
+    vask::log_manager::instance().remove_rule(rule);
+    EXPECT_EQ(string_table::get(L"t"), L"Tee");
+    EXPECT_EQ(*lines, (std::vector<std::string>{"string_table: 'c' is not a text, skipped\n",
+                                                "string_table: 'n' is not a text, skipped\n"}));
 }
 
 TEST_F(string_table_test, format)

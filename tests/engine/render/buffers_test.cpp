@@ -204,6 +204,44 @@ TEST_F(gpu_frame_sync_test, each_sync_draws_one_triangle_into_the_current_target
         s->release();
 }
 
+// Each sync reads back the target drawn in the previous frame, read-only, so the
+// processor waits for that frame only; a Reset makes both targets anew.
+TEST_F(gpu_frame_sync_test, each_sync_reads_the_other_target_and_a_reset_makes_new_ones)
+{
+    dx9_device& d = make_device();
+    gpu_frame_sync sync(d);
+    for (int frame = 0; frame < 3; ++frame) {
+        d3d9::surface* other = sync.target(static_cast<std::size_t>(1 - sync.index()));
+        control().m_locks.clear();
+        sync.sync();
+        ASSERT_EQ(control().m_locks.size(), 1u);
+        EXPECT_EQ(control().m_locks[0].m_surface, other);
+        EXPECT_EQ(control().m_locks[0].m_flags, d3d9::k_lock_read_only);
+    }
+    // Mark both targets, so that targets made anew are told apart even at the same address.
+    for (std::size_t i = 0; i < 2; ++i) {
+        d.device()->set_render_target(0, sync.target(i));
+        d.device()->clear(0, nullptr, d3d9::k_clear_target, 0xFF112233u, 1.0f, 0);
+    }
+    d3d9::surface* back = nullptr;
+    d.device()->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, &back);
+    d.device()->set_render_target(0, back);
+    back->release();
+    const std::int32_t index = sync.index();
+    d.lose_resources();
+    d.reset_device();
+    EXPECT_EQ(sync.index(), index);
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(sync.target(i));
+        d3d9::locked_rect lr;
+        ASSERT_EQ(sync.target(i)->lock_rect(lr, nullptr, d3d9::k_lock_read_only), d3d9::k_ok);
+        std::uint32_t first = 0;
+        std::memcpy(&first, lr.m_bits, sizeof first);
+        sync.target(i)->unlock_rect();
+        EXPECT_EQ(first, 0u) << i;
+    }
+}
+
 TEST_F(gpu_frame_sync_test, made_while_lost_it_waits_for_the_reset)
 {
     dx9_device& d = make_device();

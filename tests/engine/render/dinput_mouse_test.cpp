@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <thread>
 
@@ -226,4 +228,26 @@ TEST_F(dinput_mouse_test, a_failed_buffer_size_leaves_the_reader_inert)
     // Acquired without a buffer, the device gives no records.
     mouse->poll();
     EXPECT_FALSE(mouse->poll());
+}
+
+TEST_F(dinput_mouse_test, a_reader_thread_that_cannot_start_leaves_an_inert_mouse_and_no_reference)
+{
+    // A default stack larger than the address space makes every thread start fail.
+    pthread_attr_t saved;
+    ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+    pthread_attr_t huge;
+    pthread_attr_init(&huge);
+    pthread_attr_setstacksize(&huge, std::size_t{1} << 56);
+    ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+    std::unique_ptr<dinput_mouse> mouse;
+    EXPECT_NO_THROW(mouse = dinput_mouse::create(m_input, m_window));
+    pthread_setattr_default_np(&saved);
+    pthread_attr_destroy(&huge);
+    pthread_attr_destroy(&saved);
+    ASSERT_TRUE(mouse);
+    EXPECT_TRUE(mouse->input_lost());
+    dinput::null_mouse_input({{dinput::k_dimofs_x, 1}});
+    EXPECT_FALSE(mouse->poll());
+    mouse.reset();
+    EXPECT_EQ(dinput::null_mouse_count(), 0);
 }

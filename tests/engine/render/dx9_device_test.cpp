@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,15 +78,47 @@ TEST_F(dx9_device_test, resources_made_or_destroyed_while_lost_are_not_called)
     d.lose_resources();
     counting_resource born_lost(d);
     EXPECT_EQ(born_lost.m_reset, 0);
-    {
-        counting_resource dies_lost(d);
-        dies_lost.m_lost = -100;
-    }
+    recording_resource dies_lost;
+    d.add_resource(&dies_lost);
+    d.remove_resource(&dies_lost);
+    EXPECT_EQ(dies_lost.m_lost, 0);
+    EXPECT_EQ(dies_lost.m_reset, 0);
     d.reset_device();
+    EXPECT_EQ(dies_lost.m_reset, 0);
     EXPECT_EQ(born_lost.m_reset, 1);
     EXPECT_EQ(born_lost.m_lost, 0);
     EXPECT_EQ(stays.m_lost, 1);
     EXPECT_EQ(stays.m_reset, 2);
+}
+
+// Its objects include another device resource, made and registered while the
+// device resets it.
+class parent_resource final : public device_resource {
+public:
+    explicit parent_resource(dx9_device& device) : m_device(device) { m_device.add_resource(this); }
+    ~parent_resource() override { m_device.remove_resource(this); }
+    void on_lost_device() override { m_child.reset(); }
+    void on_reset_device() override { m_child = std::make_unique<counting_resource>(m_device); }
+
+    std::unique_ptr<counting_resource> m_child;
+
+private:
+    dx9_device& m_device;
+};
+
+TEST_F(dx9_device_test, a_resource_registered_during_the_reset_is_reset_too)
+{
+    dx9_device& d = make_device();
+    parent_resource parent(d);
+    ASSERT_TRUE(parent.m_child);
+    EXPECT_EQ(parent.m_child->m_reset, 1);
+    d.lose_resources();
+    EXPECT_FALSE(parent.m_child);
+    d.reset_device();
+    ASSERT_FALSE(d.lost());
+    ASSERT_TRUE(parent.m_child);
+    EXPECT_EQ(parent.m_child->m_reset, 1);
+    EXPECT_TRUE(parent.m_child->m_target);
 }
 
 TEST_F(dx9_device_test, a_resource_whose_creation_throws_is_not_kept)

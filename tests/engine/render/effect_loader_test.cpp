@@ -10,7 +10,7 @@
 
 #include "../../support/memory_read_stream.h"
 #include "engine/core/logging.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 #include "engine/render/effect_include_handler.h"
 #include "engine/render/effect_loader.h"

@@ -10,7 +10,7 @@
 
 #include "engine/core/log_channels.h"
 #include "engine/core/logging.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "null_device_fixture.h"
 #include "tests/support/memory_read_stream.h"
 

@@ -1,7 +1,6 @@
 #include "engine/render/texture_loader.h"
 
 #include <gtest/gtest.h>
-#include <physfs.h>
 #include <stb_image_write.h>
 
 #include <cstdlib>
@@ -13,7 +12,8 @@
 #include <vector>
 
 #include "engine/core/logging.h"
-#include "engine/core/physfs_stream.h"
+#include "engine/core/open_stream.h"
+#include "engine/core/virtual_file_system.h"
 #include "engine/core/read_stream.h"
 #include "engine/core/string_convert.h"
 #include "null_device_fixture.h"
@@ -85,15 +85,15 @@ protected:
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_root = pattern;
         fs::create_directories(m_root / "tex");
-        ASSERT_NE(PHYSFS_init(nullptr), 0);
-        ASSERT_NE(PHYSFS_mount(m_root.c_str(), "/", 1), 0);
-        register_stream_opener([](const std::wstring& name) { return std::make_unique<physfs_stream>(name); });
+        ASSERT_TRUE(vfs::init("engine_render_tests"));
+        ASSERT_TRUE(vfs::mount(m_root.string(), "/"));
+        vfs::register_opener();
     }
 
     void TearDown() override
     {
         clear_stream_openers();
-        PHYSFS_deinit();
+        vfs::deinit();
         fs::remove_all(m_root);
         null_device_fixture::TearDown();
     }

@@ -14,6 +14,15 @@ if(EXISTS "${log}")
   message(FATAL_ERROR "a run without -log wrote ${log}")
 endif()
 
+# An argument that holds double quotes stays one argument: it cannot turn logging on.
+execute_process(COMMAND "${PROGRAM}" -level_name "x\" -log \"y" RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "run with a quoted argument failed (${rc}): ${err}")
+endif()
+if(EXISTS "${log}")
+  message(FATAL_ERROR "an argument with quotes turned logging on")
+endif()
+
 foreach(run 1 2)
   execute_process(COMMAND "${PROGRAM}" -log RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)

@@ -1,7 +1,7 @@
 #include "game/world/arena_desc.h"
 
 #include "engine/core/log_channels.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 #include "tests/support/memory_read_stream.h"
 

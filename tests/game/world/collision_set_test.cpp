@@ -194,3 +194,24 @@ TEST(sweep_walls, replaces_best_only_with_an_earlier_contact)
     EXPECT_FALSE(sweep_walls(walls, k_ball, k_up, 10, 1, early));
     EXPECT_EQ(early.m_t, 0.1f);
 }
+
+namespace {
+
+// An index the set never gave out is the caller's mistake, stopped where it is made.
+TEST(collision_set_death, an_index_out_of_range_stops_debug_builds)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are off in this build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    collision_set set;
+    const vask::oriented_box box = vask::oriented_box::axis_aligned({0, 0}, {1, 1});
+    const int only = set.add_wall(box, nullptr);
+    EXPECT_DEATH(set.switch_off(only + 1), "index");
+    EXPECT_DEATH(set.shape(-1), "index");
+    set.switch_off(only);
+    EXPECT_EQ(set.shape(only).m_kind, shape_kind::k_off);
+#endif
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 #include "game/world/game_config.h"
 
 #include "engine/core/props_parser.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/memory_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 
 #include <gmock/gmock.h>
@@ -181,6 +182,27 @@ TEST_F(game_config, missing_and_malformed_sections_give_defaults)
     const bonus_carrier_configs configs = load_bonus_carrier_configs();
     expect_default_carrier(configs[21]);  // guard_band: no section
     expect_default_carrier(configs[1]);   // laser: a number, not a section
+}
+
+// The record's own initial values are the defaults; what a record held before is
+// not one of them.
+TEST(game_config_records, a_reused_record_reads_a_missing_section_as_defaults)
+{
+    const vask::props::composite root;
+    vask::props::reader parent(root, nullptr);
+    bonus_carrier_config carrier;
+    carrier.m_speed = 99.0f;
+    carrier.m_name = L"stale";
+    carrier.m_effect_orient = {1.0f, 2.0f, 3.0f, 4.0f};
+    read_section(parent, root, L"magnet", carrier);
+    expect_default_carrier(carrier);
+
+    projectile_config shot;
+    shot.m_size = {7.0f, 7.0f};
+    shot.m_lifetime = 3.0f;
+    read_section(parent, root, L"minigun", shot);
+    EXPECT_EQ(shot.m_size, (d3dx::vector2{1.0f, 10.0f}));
+    EXPECT_EQ(shot.m_lifetime, -1.0f);
 }
 
 TEST_F(game_config, carrier_keys_convert_or_fall_back)

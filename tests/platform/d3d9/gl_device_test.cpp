@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/d3d9/gl_program_hook.h"
 #include "platform/d3d9/interfaces.h"
+#include "platform/d3dx/maths.h"
 #include "platform/win32/backend.h"
 #include "test_window.h"
 
@@ -91,6 +97,31 @@ protected:
     }
 
     static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) { return px[y * k_width + x]; }
+
+    // Writes ARGB pixels (row 0 at the top) as a PNG beside the test binary, to look at.
+    static void save_png(const std::vector<std::uint32_t>& px, int width, int height, const std::string& name)
+    {
+        std::vector<std::uint8_t> rgba;
+        for (std::uint32_t p : px) {
+            rgba.push_back(static_cast<std::uint8_t>(p >> 16));
+            rgba.push_back(static_cast<std::uint8_t>(p >> 8));
+            rgba.push_back(static_cast<std::uint8_t>(p));
+            rgba.push_back(static_cast<std::uint8_t>(p >> 24));
+        }
+        const auto path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / name;
+        ASSERT_NE(stbi_write_png(path.string().c_str(), width, height, 4, rgba.data(), width * 4), 0);
+    }
+
+    present_parameters windowed(format depth)
+    {
+        present_parameters p;
+        p.m_windowed = true;
+        p.m_swap_effect = swap_effect::k_discard;
+        p.m_enable_auto_depth_stencil = true;
+        p.m_auto_depth_stencil_format = depth;
+        p.m_presentation_interval = k_present_interval_immediate;
+        return p;
+    }
 
     void draw_rect(float left, float top, float right, float bottom, color c)
     {
@@ -336,6 +367,221 @@ TEST_F(gl_device_test, a_window_destroyed_first_takes_the_context_with_it)
     vertex_buffer* vb = nullptr;
     EXPECT_EQ(m_device->create_vertex_buffer(64, 0, 0, pool::k_managed, &vb), k_ok);
     vb->release();
+}
+
+}  // namespace
+
+namespace {
+
+// The constant depth bias is in depth units whatever the depth buffer: on a
+// 16-bit buffer a bias of -0.001 does not lift a quad 0.01 behind another over
+// it, while -0.02 does.
+TEST_F(gl_device_test, depth_bias_counts_in_depth_units_of_a_16_bit_buffer)
+{
+    present_parameters p = windowed(format::k_d16);
+    ASSERT_EQ(m_device->reset(p), k_ok);
+    m_device->set_render_state(render_state::k_lighting, 0);
+    struct row {
+        float bias;
+        color expected;
+    };
+    for (const row& r : {row{-0.001f, 0xFFFF0000u}, row{-0.02f, 0xFF00FF00u}}) {
+        m_device->clear(0, nullptr, k_clear_target | k_clear_zbuffer, 0xFF000000u, 1.0f, 0);
+        m_device->begin_scene();
+        m_device->set_render_state(render_state::k_depth_bias, 0);
+        draw_rect(0, 0, k_width, k_height, 0xFFFF0000u);  // at depth 0.5
+        const rhw_vertex behind[4] = {{0, 0, 0.51f, 1, 0xFF00FF00u},
+                                      {k_width, 0, 0.51f, 1, 0xFF00FF00u},
+                                      {k_width, k_height, 0.51f, 1, 0xFF00FF00u},
+                                      {0, k_height, 0.51f, 1, 0xFF00FF00u}};
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &r.bias, sizeof bits);
+        m_device->set_render_state(render_state::k_depth_bias, bits);
+        ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, behind, sizeof(rhw_vertex)), k_ok);
+        m_device->end_scene();
+        const auto px = read_back_buffer();
+        EXPECT_EQ(at(px, k_width / 2, k_height / 2), r.expected) << r.bias;
+    }
+    m_device->set_render_state(render_state::k_depth_bias, 0);
+}
+
+// Back from full screen, a Reset with a zero size takes the window's own size,
+// not the full-screen one it is leaving.
+TEST_F(gl_device_test, a_windowed_reset_after_full_screen_takes_the_window_size)
+{
+    display_mode mode;
+    ASSERT_EQ(m_d3d->get_adapter_display_mode(0, mode), k_ok);
+    present_parameters full = windowed(format::k_d24s8);
+    full.m_windowed = false;
+    full.m_back_buffer_width = mode.m_width;
+    full.m_back_buffer_height = mode.m_height;
+    full.m_back_buffer_format = format::k_x8r8g8b8;
+    full.m_full_screen_refresh_rate_in_hz = mode.m_refresh_rate;
+    ASSERT_EQ(m_device->reset(full), k_ok);
+    present_parameters back = windowed(format::k_d24s8);
+    ASSERT_EQ(m_device->reset(back), k_ok);
+    EXPECT_EQ(back.m_back_buffer_width, static_cast<std::uint32_t>(k_width));
+    EXPECT_EQ(back.m_back_buffer_height, static_cast<std::uint32_t>(k_height));
+}
+
+// World, view and projection that are far from the identity put a point where
+// the row-vector product v x W x V x P puts it; a transposed upload misses it.
+TEST_F(gl_device_test, transforms_place_points_by_the_row_vector_product)
+{
+    const d3dx::matrix world = d3dx::matrix_rotation_z(0.5f) * d3dx::matrix_translation(0.5f, -0.25f, 2.0f);
+    const d3dx::matrix view =
+        d3dx::matrix_look_at_lh(d3dx::vector3(0.3f, 0.2f, -3.0f), d3dx::vector3(0.1f, 0, 0), d3dx::vector3(0, 1, 0));
+    const d3dx::matrix projection =
+        d3dx::matrix_perspective_fov_lh(1.0f, static_cast<float>(k_width) / k_height, 0.5f, 20.0f);
+    m_device->set_transform(world_matrix(0), world);
+    m_device->set_transform(transform_state::k_view, view);
+    m_device->set_transform(transform_state::k_projection, projection);
+
+    struct xyz_vertex {
+        float x, y, z;
+        color c;
+    };
+    const float s = 0.06f;
+    const d3dx::vector3 centre(0.4f, 0.3f, 0.0f);
+    const xyz_vertex quad[4] = {{centre.x - s, centre.y + s, 0, 0xFF00FFFFu},
+                                {centre.x + s, centre.y + s, 0, 0xFF00FFFFu},
+                                {centre.x + s, centre.y - s, 0, 0xFF00FFFFu},
+                                {centre.x - s, centre.y - s, 0, 0xFF00FFFFu}};
+    m_device->set_render_state(render_state::k_cull_mode, static_cast<std::uint32_t>(cull::k_none));
+    m_device->clear(0, nullptr, k_clear_target | k_clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    m_device->begin_scene();
+    m_device->set_fvf(k_fvf_xyz | k_fvf_diffuse);
+    ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, quad, sizeof(xyz_vertex)), k_ok);
+    m_device->end_scene();
+    const auto px = read_back_buffer();
+    save_png(px, k_width, k_height, "gl_transforms.png");
+
+    const d3dx::vector3 clip = d3dx::vec3_transform_coord(centre, world * view * projection);
+    const int x = static_cast<int>((clip.x + 1.0f) * 0.5f * k_width);
+    const int y = static_cast<int>((1.0f - clip.y) * 0.5f * k_height);
+    ASSERT_TRUE(x > 2 && x < k_width - 2 && y > 2 && y < k_height - 2) << x << ", " << y;
+    EXPECT_EQ(at(px, x, y), 0xFF00FFFFu) << x << ", " << y;
+    int lit = 0;
+    for (std::uint32_t p : px)
+        lit += p == 0xFF00FFFFu;
+    EXPECT_LT(lit, k_width * k_height / 8);
+}
+
+// What Present puts in the window, read from the window itself.
+TEST_F(gl_device_test, present_shows_the_back_buffer_in_the_window)
+{
+    m_device->clear(0, nullptr, k_clear_target, 0xFF2040C0u, 1.0f, 0);
+    const rect corner{0, 0, 16, 8};
+    m_device->clear(1, &corner, k_clear_target, 0xFFFFFF00u, 1.0f, 0);
+    ASSERT_EQ(m_device->present(nullptr, nullptr, nullptr, nullptr), k_ok);
+
+    std::vector<std::uint32_t> rows(static_cast<std::size_t>(k_width) * k_height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    std::vector<std::uint32_t> px(rows.size());
+    for (int y = 0; y < k_height; ++y)  // the window's rows start at the bottom
+        std::memcpy(&px[static_cast<std::size_t>(y) * k_width],
+                    &rows[static_cast<std::size_t>(k_height - 1 - y) * k_width], k_width * 4);
+    save_png(px, k_width, k_height, "gl_presented.png");
+    EXPECT_EQ(at(px, 4, 2) | 0xFF000000u, 0xFFFFFF00u);
+    EXPECT_EQ(at(px, 40, 30) | 0xFF000000u, 0xFF2040C0u);
+}
+
+}  // namespace
+
+namespace {
+
+GLuint compile_pass_program(const char* vertex_body, const char* fragment_body)
+{
+    const std::string vs = std::string("#version 330 core\n") + gl::k_builtin_block_glsl + vertex_body;
+    const std::string fs = std::string("#version 330 core\n") + gl::k_builtin_block_glsl + fragment_body;
+    const GLuint program = glCreateProgram();
+    for (const auto& [kind, text] : {std::pair{GL_VERTEX_SHADER, vs}, std::pair{GL_FRAGMENT_SHADER, fs}}) {
+        const GLuint shader = glCreateShader(kind);
+        const char* source = text.c_str();
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    EXPECT_EQ(ok, GL_TRUE);
+    return program;
+}
+
+// A pass's own program draws with the device's built-ins: the transforms, the
+// vertex constants and the alpha test come from the uniform block, and only the
+// stages it samples are bound, on their own units.
+TEST_F(gl_device_test, a_pass_program_reads_the_built_in_block_and_its_stages)
+{
+    ASSERT_TRUE(gl::make_device_context_current(m_device));
+    const GLuint program = compile_pass_program(R"(
+layout(location = 0) in vec4 a_position;
+out vec4 v_tint;
+void main()
+{
+    gl_Position = d3d_transform(vec4(a_position.xyz, 1.0));
+    v_tint = d3d_vertex_constants[7];
+}
+)",
+                                                R"(
+in vec4 v_tint;
+uniform sampler2D u_stage1;
+layout(location = 0) out vec4 o_color;
+void main()
+{
+    vec4 c = v_tint * texture(u_stage1, vec2(0.5, 0.5));
+    if (!d3d_alpha_test(c.a))
+        discard;
+    o_color = c;
+}
+)");
+    ASSERT_TRUE(gl::set_pass_program(m_device, program, 1u << 1));
+    glUniform1i(glGetUniformLocation(program, "u_stage1"), 1);
+
+    texture* t = nullptr;
+    ASSERT_EQ(m_device->create_texture(1, 1, 1, 0, format::k_a8r8g8b8, pool::k_managed, &t), k_ok);
+    locked_rect lr;
+    ASSERT_EQ(t->lock_rect(0, lr, nullptr, 0), k_ok);
+    const std::uint32_t texel = 0xFF00FFFFu;  // cyan
+    std::memcpy(lr.m_bits, &texel, 4);
+    t->unlock_rect(0);
+    m_device->set_texture(1, t);
+
+    // Yellow tint times cyan gives green; the right half of the quad moves off by the world matrix.
+    const float tint[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+    m_device->set_vertex_shader_constant_f(7, tint, 1);
+    m_device->set_transform(world_matrix(0), d3dx::matrix_translation(-0.5f, 0.0f, 0.0f));
+    const float quad[4][3] = {{0, 1, 0.5f}, {1, 1, 0.5f}, {1, -1, 0.5f}, {0, -1, 0.5f}};
+    m_device->clear(0, nullptr, k_clear_target | k_clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    m_device->begin_scene();
+    m_device->set_render_state(render_state::k_cull_mode, static_cast<std::uint32_t>(cull::k_none));
+    m_device->set_fvf(k_fvf_xyz);
+    ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, quad, 12), k_ok);
+    // The alpha test of the block discards a second quad in the left quarter.
+    m_device->set_render_state(render_state::k_alpha_test_enable, 1);
+    m_device->set_render_state(render_state::k_alpha_func, static_cast<std::uint32_t>(cmp_func::k_greater));
+    m_device->set_render_state(render_state::k_alpha_ref, 0xFF);
+    const float tint2[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    m_device->set_vertex_shader_constant_f(7, tint2, 1);
+    ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, quad, 12), k_ok);
+    m_device->set_render_state(render_state::k_alpha_test_enable, 0);
+    ASSERT_TRUE(gl::set_pass_program(m_device, 0, 0));
+    draw_rect(k_width - 8, 0, k_width, 8, 0xFFFF00FFu);  // the layer's own program again
+    m_device->end_scene();
+    m_device->set_texture(1, nullptr);
+    t->release();
+    const auto px = read_back_buffer();
+    save_png(px, k_width, k_height, "gl_pass_program.png");
+    EXPECT_EQ(at(px, k_width / 4 + 2, k_height / 2), 0xFF00FF00u);
+    EXPECT_EQ(at(px, k_width * 3 / 4, k_height / 2), 0xFF000000u);
+    EXPECT_EQ(at(px, k_width - 4, 4), 0xFFFF00FFu);
+    glDeleteProgram(program);
 }
 
 }  // namespace

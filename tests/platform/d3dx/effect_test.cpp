@@ -231,6 +231,9 @@ TEST_F(effect_test, errors_name_the_file_and_line_and_fail_the_creation)
 {
     m_include.m_files["bad_glsl.fxh"] = "\n\nglsl_vertex vs { void main() { gl_Position = undefined_thing; } }\n";
     m_include.m_files["cycle.fxh"] = "#include \"cycle.fxh\"\n";
+    // Names that lead to a folder on disk (the test runs in its source folder).
+    m_include.m_files[""] = "float e;\n";
+    m_include.m_files["."] = "float f;\n";
     const struct {
         const char* m_text;
         const char* m_expected;
@@ -246,6 +249,8 @@ TEST_F(effect_test, errors_name_the_file_and_line_and_fail_the_creation)
         {"#include \"bad_glsl.fxh\"\ntechnique t { pass p { VertexShader = vs; } }", "bad_glsl.fxh(3): error:"},
         {"#include \"absent.fxh\"\n", "memory(1): error: "},
         {"#include \"cycle.fxh\"\n", "cycle.fxh(1): error: "},
+        {"#include \"\"\n", "memory(1): error: "},
+        {"#include \".\"\n", "memory(1): error: "},
         {"\n#error stop here\n", "memory(2): error: "},
         {"#if 1\nfloat x;\n", "error: "},
         {"glsl_vertex vs { void main() {", "shader 'vs' is not closed"},

@@ -90,6 +90,74 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
     EXPECT_EQ(data[3].offset, k_dimofs_z);
     EXPECT_EQ(static_cast<std::int32_t>(data[3].data), -120);
 
+    // A burst of motion in one pump, not waiting for a reader between events,
+    // arrives summed before the button record that follows it, which is kept.
+    struct burst_case {
+        int motions;
+        int buttons;  // presses and releases of the left button after the motion
+    };
+    for (const burst_case& c : {burst_case{20, 1}, burst_case{40, 2}}) {
+        for (int i = 0; i < c.motions; ++i) {
+            e = {};
+            e.type = SDL_MOUSEMOTION;
+            e.motion.windowID = id;
+            e.motion.xrel = 1;
+            e.motion.yrel = 1;
+            SDL_PushEvent(&e);
+        }
+        for (int i = 0; i < c.buttons; ++i) {
+            e = {};
+            e.type = i % 2 == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            e.button.windowID = id;
+            e.button.button = SDL_BUTTON_LEFT;
+            SDL_PushEvent(&e);
+        }
+        pump();
+        count = 16;
+        ASSERT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_di_ok) << c.motions;
+        ASSERT_EQ(count, static_cast<std::uint32_t>(2 + c.buttons)) << c.motions;
+        EXPECT_EQ(data[0].offset, k_dimofs_x);
+        EXPECT_EQ(static_cast<std::int32_t>(data[0].data), c.motions);
+        EXPECT_EQ(data[1].offset, k_dimofs_y);
+        EXPECT_EQ(static_cast<std::int32_t>(data[1].data), c.motions);
+        for (int i = 0; i < c.buttons; ++i) {
+            EXPECT_EQ(data[2 + i].offset, k_dimofs_button0) << c.motions;
+            EXPECT_EQ(data[2 + i].data, i % 2 == 0 ? 0x80u : 0u) << c.motions;
+        }
+    }
+
+    // A buffer that cannot take the motion and the button keeps the button; the
+    // motion follows once there is room.
+    for (int i = 0; i < 15; ++i) {
+        e = {};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = id;
+        e.wheel.y = 1;
+        SDL_PushEvent(&e);
+    }
+    e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = id;
+    e.motion.xrel = 5;
+    e.motion.yrel = 7;
+    SDL_PushEvent(&e);
+    e = {};
+    e.type = SDL_MOUSEBUTTONUP;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&e);
+    pump();
+    count = 16;
+    ASSERT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_di_ok);
+    ASSERT_EQ(count, 16u);
+    EXPECT_EQ(data[15].offset, k_dimofs_button0);
+    pump();
+    count = 16;
+    ASSERT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_di_ok);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(static_cast<std::int32_t>(data[0].data), 5);
+    EXPECT_EQ(static_cast<std::int32_t>(data[1].data), 7);
+
     // Losing the focus loses the device.
     e = {};
     e.type = SDL_WINDOWEVENT;

@@ -1,5 +1,6 @@
 #include "platform/win32/backend.h"
 #include "platform/win32/key_state.h"
+#include "platform/win32/keyboard_layout.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/sdl_window.h"
@@ -191,4 +192,123 @@ TEST_F(real_window, destroy_hook_runs_before_the_sdl_window_goes)
     destroy_window(m_window);
     m_window = nullptr;
     EXPECT_TRUE(had_window);
+}
+
+namespace {
+
+std::vector<std::wstring> g_typed;  // to_unicode_ex of each key-down as it is dispatched
+
+lresult typing_procedure(hwnd w, std::uint32_t m, wparam wp, lparam lp)
+{
+    if (m == k_wm_keydown) {
+        std::uint8_t state[256] = {};
+        wchar_t buffer[16] = {};
+        const int n = to_unicode_ex(static_cast<std::uint32_t>(wp), 0, state, buffer, 16, 0, get_keyboard_layout(0));
+        g_typed.emplace_back(buffer, static_cast<std::size_t>(n));
+    }
+    return keeping_procedure(w, m, wp, lp);
+}
+
+void push_key(std::uint32_t window_id, SDL_Scancode code, SDL_Keycode sym, std::uint16_t mod, const char* text)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = window_id;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+    if (text) {
+        e = {};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = window_id;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
+        SDL_PushEvent(&e);
+    }
+}
+
+}  // namespace
+
+TEST_F(real_window, typed_characters_follow_their_key_down)
+{
+    set_window_long_ptr(m_window, k_gwlp_wndproc, reinterpret_cast<std::intptr_t>(&typing_procedure));
+    g_typed.clear();
+    const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
+    // "a", Backspace, "c" and a non-ASCII letter, all in one pump.
+    push_key(id, SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a");
+    push_key(id, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, nullptr);
+    push_key(id, SDL_SCANCODE_C, SDLK_c, KMOD_NONE, "c");
+    push_key(id, SDL_SCANCODE_2, SDLK_2, KMOD_NONE, "\xc3\xa9");  // U+00E9 on a French layout
+    pump();
+
+    std::vector<std::pair<std::uint32_t, wparam>> got;
+    for (const msg& m : g_received)
+        if (m.message == k_wm_keydown || m.message == k_wm_char)
+            got.emplace_back(m.message, m.w_param);
+    const std::vector<std::pair<std::uint32_t, wparam>> expected = {
+        {k_wm_keydown, 'A'}, {k_wm_char, 'a'},  {k_wm_keydown, k_vk_back}, {k_wm_char, 8},
+        {k_wm_keydown, 'C'}, {k_wm_char, 'c'},  {k_wm_keydown, '2'},       {k_wm_char, 0xE9}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(g_typed, (std::vector<std::wstring>{L"a", L"\b", L"c", L"\u00e9"}));
+}
+
+TEST_F(real_window, chords_with_ctrl_are_ordinary_keys_and_alt_alone_makes_system_keys)
+{
+    struct row {
+        std::uint16_t mod;
+        std::uint32_t message;
+        bool alt_bit;
+    };
+    const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
+    for (const row& r : {row{KMOD_LCTRL | KMOD_LALT, k_wm_keydown, false}, row{KMOD_RALT | KMOD_LCTRL, k_wm_keydown, false},
+                         row{KMOD_LALT, k_wm_syskeydown, true}, row{KMOD_LCTRL, k_wm_keydown, false}}) {
+        push_key(id, SDL_SCANCODE_Q, SDLK_q, r.mod, nullptr);
+        msg m;
+        ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_syskeyup, k_pm_remove)) << r.mod;
+        EXPECT_EQ(m.message, r.message) << r.mod;
+        EXPECT_EQ((hiword(static_cast<std::uintptr_t>(m.l_param)) & k_kf_altdown) != 0, r.alt_bit) << r.mod;
+        note_key_event('Q', false);
+    }
+    pump();
+}
+
+TEST_F(real_window, one_pump_reports_one_size_with_the_last_size)
+{
+    std::vector<int> sizes;
+    set_client_size_hook(m_window, [&](int width, int) { sizes.push_back(width); });
+    const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
+    for (int width : {0, 640, 800}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        e.window.data1 = width;
+        e.window.data2 = width * 3 / 4;
+        SDL_PushEvent(&e);
+    }
+    pump();
+    std::vector<lparam> reported;
+    for (const msg& m : g_received)
+        if (m.message == k_wm_size)
+            reported.push_back(m.l_param);
+    EXPECT_EQ(reported, std::vector<lparam>{make_lparam(800, 600)});
+    EXPECT_EQ(sizes.back(), 800);
+}
+
+TEST_F(real_window, lock_keys_follow_the_system_when_the_window_gains_the_focus)
+{
+    const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
+    for (const SDL_Keymod mods : {static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM), KMOD_NONE}) {
+        SDL_SetModState(mods);
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = id;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+        SDL_PushEvent(&e);
+        pump();
+        EXPECT_EQ(get_key_state(k_vk_capital) & 1, (mods & KMOD_CAPS) ? 1 : 0);
+        EXPECT_EQ(get_key_state(k_vk_numlock) & 1, (mods & KMOD_NUM) ? 1 : 0);
+        EXPECT_EQ(get_key_state(k_vk_capital) & 0x8000, 0);
+    }
 }

@@ -218,15 +218,15 @@ TEST_F(window_test, the_queue_keeps_order_filters_and_ends_with_quit)
     ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
     EXPECT_EQ(m.w_param, 1u);
     ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
-    EXPECT_TRUE(translate_message(m));  // Enter gives its character after the queued messages
-    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
-    EXPECT_EQ(m.w_param, 2u);
+    EXPECT_TRUE(translate_message(m));  // Enter gives its character ahead of the queued messages
     ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
     EXPECT_EQ(m.message, k_wm_char);
     EXPECT_EQ(m.w_param, 13u);
     g_seen.clear();
     dispatch_message(m);
     EXPECT_EQ(g_seen, std::vector<std::string>{"258 13"});
+    ASSERT_TRUE(peek_message(m, nullptr, 0, 0, k_pm_remove));
+    EXPECT_EQ(m.w_param, 2u);
 
     // Quit comes last, and once.
     EXPECT_EQ(get_message(m, nullptr, 0, 0), 0);

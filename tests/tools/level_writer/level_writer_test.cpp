@@ -1,6 +1,6 @@
 #include "tools/level_writer/level_writer.h"
 
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 #include "tests/support/memory_read_stream.h"
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
@@ -75,6 +76,38 @@ TEST(level_writer, writes_the_oarchive_header_and_the_newest_plain_versions)
     EXPECT_EQ(body, (bytes{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+template <class Record>
+std::size_t smallest_encoding()
+{
+    auto out = std::make_unique<tessarin::memory_output>();
+    const tessarin::memory_output& written = *out;
+    tessarin::out_archive ar(std::move(out));
+    transfer(ar, static_cast<const Record&>(Record{}));
+    EXPECT_FALSE(ar.failed());
+    return written.bytes().size();
+}
+
+// The reader refuses counts by these sizes; one larger than the record would refuse
+// good levels, one smaller would let a hostile count size a list.
+TEST(level_writer, each_record_saves_in_its_stated_smallest_size)
+{
+    EXPECT_EQ(smallest_encoding<d3dx::vector2>(), k_point_bytes);
+    EXPECT_EQ(smallest_encoding<placement>(), k_placement_bytes);
+    EXPECT_EQ(smallest_encoding<bounds_desc>(), k_bounds_bytes);
+    EXPECT_EQ(smallest_encoding<brick_desc>(), k_brick_bytes);
+    EXPECT_EQ(smallest_encoding<wall_outline>(), k_outline_bytes);
+    EXPECT_EQ(smallest_encoding<object_desc>(), k_object_bytes);
+}
+
+// A cut-off archive would read as a damaged level much later, far from its cause.
+TEST(level_writer, a_level_that_cannot_be_stored_gives_no_bytes)
+{
+    arena_desc d;
+    d.m_bricks.resize(1);
+    d.m_bricks[0].m_class_name = std::wstring{L'a', static_cast<wchar_t>(0x1F600)};
+    EXPECT_THROW(arena_desc_bytes(d), std::runtime_error);
+}
+
 class level_file_test : public ::testing::Test {
 protected:
     void SetUp() override
@@ -130,6 +163,49 @@ TEST_F(level_file_test, a_failed_save_leaves_the_good_level_in_place)
     EXPECT_TRUE(fs::is_directory(m_dir / "Level02.lev.tmp"));
 
     EXPECT_FALSE(save_arena_desc_file(arena_desc{}, m_dir / "missing" / "Level03.lev"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(level_file_test, a_link_at_the_temporary_name_is_not_followed)
+{
+    const fs::path path = m_dir / "Level04.lev";
+    const fs::path victim = m_dir / "victim.txt";
+    std::ofstream(victim) << "keep me";
+    fs::create_symlink(victim, m_dir / "Level04.lev.tmp");
+
+    ASSERT_TRUE(save_arena_desc_file(many_bricks_level(), path));
+    EXPECT_EQ(contents(victim), (bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_dir / "Level04.lev.tmp")));
+    arena_desc d;
+    EXPECT_TRUE(load_arena_desc_file(d, wide(path)));
+    EXPECT_EQ(d, many_bricks_level());
+}
+
+TEST_F(level_file_test, a_temporary_left_by_an_earlier_run_does_not_block_the_save)
+{
+    const fs::path path = m_dir / "Level05.lev";
+    std::ofstream(m_dir / "Level05.lev.tmp") << "half a level";
+    ASSERT_TRUE(save_arena_desc_file(arena_desc{}, path));
+    EXPECT_EQ(contents(path), arena_desc_bytes(arena_desc{}));
+    EXPECT_FALSE(fs::exists(m_dir / "Level05.lev.tmp"));
+}
+
+TEST_F(level_file_test, an_unstorable_level_leaves_the_good_one_and_no_temporary)
+{
+    const fs::path path = m_dir / "Level06.lev";
+    ASSERT_TRUE(save_arena_desc_file(many_bricks_level(), path));
+    const bytes good = contents(path);
+    arena_desc bad;
+    bad.m_objects.resize(1);
+    bad.m_objects[0].m_mesh_name = std::wstring{static_cast<wchar_t>(0x10000)};
+    EXPECT_FALSE(save_arena_desc_file(bad, path));
+    EXPECT_EQ(contents(path), good);
+    EXPECT_FALSE(fs::exists(m_dir / "Level06.lev.tmp"));
 }
 
 }  // namespace
