@@ -5,14 +5,14 @@
 #include "engine/core/archive.h"
 #include "engine/core/archive_stream.h"
 #include "engine/core/collision_2d.h"
-#include "engine/core/physfs_stream.h"
+#include "engine/core/open_stream.h"
+#include "engine/core/virtual_file_system.h"
 #include "engine/core/read_stream.h"
 #include "engine/core/transforms.h"
 #include "game/world/arena_desc.h"
 #include "tests/support/memory_read_stream.h"
 
 #include <gtest/gtest.h>
-#include <physfs.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -150,10 +150,10 @@ float signed_area(const std::vector<vector2>& poly)
 TEST(level_data, every_level_loads_through_the_virtual_file_system_by_the_name_the_game_uses)
 {
     // The game mounts its working folder's "data" at "/data" and reads "data/level/...".
-    ASSERT_NE(PHYSFS_init("level_gen_tests"), 0);
-    ASSERT_NE(PHYSFS_mount(QUILLENT_DATA_DIR, "/data", 1), 0);
+    ASSERT_TRUE(vask::vfs::init("level_gen_tests"));
+    ASSERT_TRUE(vask::vfs::mount(QUILLENT_DATA_DIR, "/data"));
     vask::clear_stream_openers();
-    vask::register_physfs_opener();
+    vask::vfs::register_opener();
     std::vector<std::string> names = {"menuBackground", "menuGameFinished"};
     for (int n = 1; n <= 80; ++n)
         names.push_back(campaign_name(n));
@@ -164,7 +164,7 @@ TEST(level_data, every_level_loads_through_the_virtual_file_system_by_the_name_t
         EXPECT_EQ(level, read_level(name));
     }
     vask::clear_stream_openers();
-    PHYSFS_deinit();
+    vask::vfs::deinit();
 }
 
 TEST(level_data, campaign_levels_are_playable_inside_their_walls)
