@@ -3,7 +3,8 @@
 #include <boost/spirit/include/classic.hpp>
 
 #include "engine/core/log_channels.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/memory_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 #include "engine/render/resource_manager.h"
 

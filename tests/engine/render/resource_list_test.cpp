@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "channel_log.h"
-#include "engine/core/read_stream.h"
+#include "engine/core/open_stream.h"
 #include "engine/render/resource_list.h"
 #include "tests/support/memory_read_stream.h"
 

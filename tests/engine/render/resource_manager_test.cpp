@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <physfs.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -7,7 +6,8 @@
 #include <vector>
 
 #include "channel_log.h"
-#include "engine/core/physfs_stream.h"
+#include "engine/core/open_stream.h"
+#include "engine/core/virtual_file_system.h"
 #include "engine/core/string_convert.h"
 #include "engine/core/props_parser.h"
 #include "engine/render/camera.h"
@@ -143,14 +143,14 @@ protected:
     void SetUp() override
     {
         null_device_fixture::SetUp();
-        ASSERT_NE(PHYSFS_init(nullptr), 0);
-        ASSERT_NE(PHYSFS_mount("fixtures/scene", "/", 1), 0);
-        register_physfs_opener();
+        ASSERT_TRUE(vfs::init("engine_render_tests"));
+        ASSERT_TRUE(vfs::mount("fixtures/scene", "/"));
+        vfs::register_opener();
     }
     void TearDown() override
     {
         clear_stream_openers();
-        PHYSFS_deinit();
+        vfs::deinit();
         null_device_fixture::TearDown();
     }
 };
