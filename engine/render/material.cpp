@@ -1,5 +1,6 @@
 #include "engine/render/material.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cwctype>
 #include <string_view>
