@@ -150,6 +150,9 @@ public:
     // Back-end hooks.
     virtual hresult on_surface_lock(basic_surface&, const rect&, std::uint32_t) { return k_ok; }
     virtual void on_surface_unlock(basic_surface&, const rect&, std::uint32_t) {}
+    // A back-end's own storage for a buffer lock (offset, size, flags), or null for
+    // the buffer's memory. Index buffers are always locked in memory: draws read them.
+    virtual void* on_buffer_lock(buffer_core&, std::uint32_t, std::uint32_t, std::uint32_t) { return nullptr; }
     virtual void on_buffer_unlock(buffer_core&, std::uint32_t, std::uint32_t, std::uint32_t) {}
     // A render target stops being one (it may be read back next).
     virtual void on_target_unbound(basic_surface&) {}
