@@ -482,7 +482,17 @@ hresult gl_device::realize_buffer(buffer_core& b)
     glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), b.memory().data(),
                  (b.usage() & k_usage_dynamic) != 0 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-    return glGetError() == GL_NO_ERROR ? k_ok : k_err_out_of_video_memory;
+    if (glGetError() != GL_NO_ERROR)
+        return k_err_out_of_video_memory;
+    if (is_mapped(b))
+        b.drop_memory();
+    return k_ok;
+}
+
+bool gl_device::is_mapped(const buffer_core& b)
+{
+    return b.type() == resource_type::k_vertex_buffer && b.buffer_pool() == pool::k_default &&
+           (b.usage() & k_usage_dynamic) != 0;
 }
 
 void gl_device::release_backend(backend_handle& h)
@@ -595,16 +605,57 @@ void gl_device::on_surface_unlock(basic_surface& s, const rect&, std::uint32_t f
         upload_level(s);
 }
 
+void* gl_device::on_buffer_lock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
+{
+    if (!is_mapped(b) || size == 0 || !b.m_backend.m_buffer || !make_current())
+        return nullptr;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+    GLbitfield access = 0;
+    if ((flags & k_lock_read_only) != 0) {
+        access = GL_MAP_READ_BIT;
+    } else if ((flags & k_lock_discard) != 0) {
+        // Fresh storage under the same name: the draws so far keep reading the old
+        // one, so nothing waits for them.
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), nullptr, GL_STREAM_DRAW);
+        access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    } else if ((flags & k_lock_no_overwrite) != 0) {
+        // The caller promises not to touch bytes a draw still reads; bytes it does
+        // not write keep their contents.
+        access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    } else {
+        access = GL_MAP_WRITE_BIT | ((b.usage() & k_usage_write_only) != 0 ? 0 : GL_MAP_READ_BIT);
+    }
+    return glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
+}
+
 void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
 {
-    if ((flags & k_lock_read_only) != 0 || size == 0 || !b.m_backend.m_buffer || !make_current())
+    if (!b.m_backend.m_buffer || !make_current())
+        return;
+    if (b.lock_mapped()) {
+        glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+        glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        return;
+    }
+    if ((flags & k_lock_read_only) != 0 || size == 0)
         return;
     glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+    const bool dynamic = (b.usage() & k_usage_dynamic) != 0;
+    const std::uint8_t* bytes = b.memory().data() + offset;
+    if (dynamic && (flags & (k_lock_discard | k_lock_no_overwrite)) == k_lock_no_overwrite) {
+        // Written into bytes no draw reads: copied in without waiting for the draws.
+        if (void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size,
+                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT)) {
+            std::memcpy(p, bytes, size);
+            glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        }
+        return;
+    }
     // Discarding lets the driver hand out fresh storage instead of waiting for draws
     // that still read the old contents.
-    if ((flags & k_lock_discard) != 0)
+    if (dynamic && (flags & k_lock_discard) != 0)
         glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, b.memory().data() + offset);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, bytes);
 }
 
 hresult gl_device::bind_targets()

@@ -34,6 +34,7 @@ public:
 
     hresult on_surface_lock(basic_surface& s, const rect& area, std::uint32_t flags) override;
     void on_surface_unlock(basic_surface& s, const rect& area, std::uint32_t flags) override;
+    void* on_buffer_lock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags) override;
     void on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags) override;
     void release_backend(backend_handle& h) override;
     void forget_layout(std::uint64_t layout_id) override;
@@ -81,6 +82,9 @@ private:
     };
     using sampler_key = std::array<std::uint32_t, 9>;
 
+    // Dynamic default-pool vertex buffers: locks map the GL storage itself, and the
+    // buffer keeps no memory copy.
+    static bool is_mapped(const buffer_core& b);
     // False once the window is gone: then no GL call may be made.
     bool make_current();
     void on_window_destroyed();

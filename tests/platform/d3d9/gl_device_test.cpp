@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -329,6 +330,64 @@ TEST_F(gl_device_test, buffers_and_depth)
     const auto px = read_back_buffer();
     EXPECT_EQ(at(px, 10, 10), 0xFFFF0000u);
     EXPECT_EQ(at(px, 50, 10), 0xFF00FF00u);
+}
+
+// Locks of a dynamic buffer write into the GL storage: a discard leaves the draws
+// made before it reading the old contents, and a no-overwrite lock leaves the bytes
+// it does not write as they were.
+TEST_F(gl_device_test, dynamic_buffer_locks_keep_what_earlier_draws_read)
+{
+    constexpr std::uint32_t k_quad = 4 * sizeof(rhw_vertex);
+    vertex_buffer* vb = nullptr;
+    ASSERT_EQ(m_device->create_vertex_buffer(2 * k_quad, k_usage_dynamic, k_rhw_fvf, pool::k_default, &vb), k_ok);
+    const auto quad = [](float left, float top, color c) {
+        const float w = k_width / 3.0f;
+        const float h = k_height / 2.0f;
+        return std::array<rhw_vertex, 4>{rhw_vertex{left, top, 0.5f, 1, c}, rhw_vertex{left + w, top, 0.5f, 1, c},
+                                         rhw_vertex{left + w, top + h, 0.5f, 1, c},
+                                         rhw_vertex{left, top + h, 0.5f, 1, c}};
+    };
+    struct step {
+        std::uint32_t m_slot;
+        std::uint32_t m_flags;
+        std::array<rhw_vertex, 4> m_quad;
+    };
+    const float third = k_width / 3.0f;
+    const float half = k_height / 2.0f;
+    const step steps[] = {{0, k_lock_discard, quad(0, 0, 0xFFFF0000u)},
+                          {1, k_lock_no_overwrite, quad(third, 0, 0xFF00FF00u)},
+                          {0, k_lock_discard, quad(2 * third, 0, 0xFF0000FFu)},
+                          {1, k_lock_no_overwrite, quad(0, half, 0xFFFFFF00u)}};
+    m_device->clear(0, nullptr, k_clear_target | k_clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    m_device->begin_scene();
+    m_device->set_fvf(k_rhw_fvf);
+    m_device->set_stream_source(0, vb, 0, sizeof(rhw_vertex));
+    for (const step& st : steps) {
+        void* bits = nullptr;
+        ASSERT_EQ(vb->lock(st.m_slot * k_quad, k_quad, &bits, st.m_flags), k_ok);
+        std::memcpy(bits, st.m_quad.data(), k_quad);
+        ASSERT_EQ(vb->unlock(), k_ok);
+        ASSERT_EQ(m_device->draw_primitive(primitive_type::k_triangle_fan, 4 * st.m_slot, 2), k_ok);
+    }
+    m_device->end_scene();
+    m_device->set_stream_source(0, nullptr, 0, 0);
+
+    // The last no-overwrite lock left slot 0 as the second discard wrote it.
+    void* bits = nullptr;
+    ASSERT_EQ(vb->lock(0, 0, &bits, k_lock_read_only), k_ok);
+    EXPECT_EQ(std::memcmp(bits, steps[2].m_quad.data(), k_quad), 0);
+    EXPECT_EQ(std::memcmp(static_cast<const std::uint8_t*>(bits) + k_quad, steps[3].m_quad.data(), k_quad), 0);
+    vb->unlock();
+    vb->release();
+
+    const auto px = read_back_buffer();
+    save_png(px, k_width, k_height, "gl_dynamic_buffer.png");
+    EXPECT_EQ(at(px, 10, 10), 0xFFFF0000u);
+    EXPECT_EQ(at(px, 32, 10), 0xFF00FF00u);
+    EXPECT_EQ(at(px, 54, 10), 0xFF0000FFu);
+    EXPECT_EQ(at(px, 10, 36), 0xFFFFFF00u);
+    EXPECT_EQ(at(px, 32, 36), 0xFF000000u);
+    EXPECT_EQ(at(px, 54, 36), 0xFF000000u);
 }
 
 TEST_F(gl_device_test, reset_takes_the_new_size)
