@@ -22,6 +22,8 @@ struct backend_handle {
     std::int32_t m_level = 0;
     std::uint32_t m_renderbuffer = 0;
     std::uint32_t m_buffer = 0;
+    // A pixel buffer that render-target contents are read into ahead of a lock.
+    std::uint32_t m_pack_buffer = 0;
 };
 
 // Lifetime of a device object: public references (add_ref / release) and the
@@ -90,6 +92,7 @@ public:
     cube_face face() const { return m_face; }
     std::uint32_t level() const { return m_level; }
     bool is_locked() const { return m_locked; }
+    bool lockable() const { return m_lockable; }
     std::uint32_t pitch() const { return m_pitch; }
     std::uint32_t rows() const { return m_rows; }
     std::vector<std::uint8_t>& memory() { return m_memory; }
@@ -98,6 +101,8 @@ public:
     backend_handle m_backend;
     // The graphics card holds newer contents than memory (the surface was drawn into).
     bool m_gpu_newer = false;
+    // A read of those newer contents is under way (into m_backend.m_pack_buffer).
+    bool m_read_pending = false;
 
 private:
     void init(const setup& s);

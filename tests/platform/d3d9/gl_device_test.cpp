@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_program_hook.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/maths.h"
@@ -289,6 +290,66 @@ TEST_F(gl_device_test, render_target_textures_and_lockable_targets)
     EXPECT_EQ(*static_cast<const std::uint32_t*>(lr.m_bits), 0x80112233u);
     lockable->unlock_rect();
     lockable->release();
+    back->release();
+}
+
+// A lockable target is read into a pixel buffer when it stops being the target,
+// and the lock takes those pixels; a target drawn again after that, or locked while
+// still bound, is read at the lock.
+TEST_F(gl_device_test, locks_of_drawn_targets_take_the_read_started_when_they_were_unbound)
+{
+    surface* back = nullptr;
+    m_device->get_render_target(0, &back);
+    m_device->set_depth_stencil_surface(nullptr);
+    struct target_case {
+        format m_format;
+        color m_clear;
+        color m_read;  // formats without alpha read back opaque
+    };
+    for (const target_case& c : {target_case{format::k_a8r8g8b8, 0x80102030u, 0x80102030u},
+                                 target_case{format::k_x8r8g8b8, 0x00405060u, 0xFF405060u}}) {
+        SCOPED_TRACE(static_cast<int>(c.m_format));
+        surface* target = nullptr;
+        ASSERT_EQ(m_device->create_render_target(6, 4, c.m_format, multisample_type::k_none, 0, true, &target), k_ok);
+        const gl::read_back_counts before = gl::read_back_counts_of(m_device);
+        m_device->set_render_target(0, target);
+        m_device->clear(0, nullptr, k_clear_target, 0xFF000000u, 1.0f, 0);
+        const rect lower_right{3, 2, 6, 4};
+        m_device->clear(1, &lower_right, k_clear_target, c.m_clear, 1.0f, 0);
+        m_device->set_render_target(0, back);
+        gl::read_back_counts now = gl::read_back_counts_of(m_device);
+        EXPECT_EQ(now.m_started, before.m_started + 1);
+
+        const rect lock_area{2, 1, 5, 3};
+        locked_rect lr;
+        ASSERT_EQ(target->lock_rect(lr, &lock_area, k_lock_read_only), k_ok);
+        const auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch); };
+        EXPECT_EQ(row(0)[0], 0xFF000000u);
+        EXPECT_EQ(row(0)[1], 0xFF000000u);
+        EXPECT_EQ(row(1)[0], 0xFF000000u);
+        EXPECT_EQ(row(1)[1], c.m_read);
+        EXPECT_EQ(row(1)[2], c.m_read);
+        target->unlock_rect();
+        now = gl::read_back_counts_of(m_device);
+        EXPECT_EQ(now.m_served, before.m_served + 1);
+        EXPECT_EQ(now.m_immediate, before.m_immediate);
+
+        // Drawn again after its read started: the lock reads the new contents.
+        m_device->set_render_target(0, target);
+        m_device->clear(0, nullptr, k_clear_target, 0xFF00FF00u, 1.0f, 0);
+        m_device->set_render_target(0, back);
+        m_device->set_render_target(0, target);
+        m_device->clear(1, &lower_right, k_clear_target, 0xFF0000FFu, 1.0f, 0);
+        ASSERT_EQ(target->lock_rect(lr, nullptr, k_lock_read_only), k_ok);
+        EXPECT_EQ(row(0)[0], 0xFF00FF00u);
+        EXPECT_EQ(row(3)[5], 0xFF0000FFu);
+        target->unlock_rect();
+        now = gl::read_back_counts_of(m_device);
+        EXPECT_EQ(now.m_served, before.m_served + 1);
+        EXPECT_EQ(now.m_immediate, before.m_immediate + 1);
+        m_device->set_render_target(0, back);
+        target->release();
+    }
     back->release();
 }
 
