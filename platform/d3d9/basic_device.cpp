@@ -303,6 +303,15 @@ hresult basic_device::get_device_caps(caps& out)
     return k_ok;
 }
 
+bool basic_device::show_cursor(bool show)
+{
+    // No cursor image can be given to the device, so a shown device cursor draws
+    // nothing; the window's cursor stays the window service's.
+    const bool was = m_cursor_shown;
+    m_cursor_shown = show;
+    return was;
+}
+
 hresult basic_device::get_back_buffer(std::uint32_t swap_chain, std::uint32_t index, back_buffer_type type,
                                       surface** out)
 {

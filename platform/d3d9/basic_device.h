@@ -73,6 +73,7 @@ public:
     hresult present(const rect* source, const rect* dest, window_handle override_window,
                     const void* dirty_region) override;
     hresult get_device_caps(caps& out) override;
+    bool show_cursor(bool show) override;
     hresult get_back_buffer(std::uint32_t swap_chain, std::uint32_t index, back_buffer_type type,
                             surface** out) override;
 
@@ -245,6 +246,7 @@ private:
 
     bool m_in_scene = false;
     bool m_software_processing = false;
+    bool m_cursor_shown = false;
     viewport m_viewport;
     std::array<std::uint32_t, k_render_state_count> m_render_states{};
     std::array<std::array<std::uint32_t, k_sampler_state_count>, k_max_texture_stages> m_sampler_states{};

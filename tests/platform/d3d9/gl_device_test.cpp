@@ -451,6 +451,17 @@ TEST_F(gl_device_test, dynamic_buffer_locks_keep_what_earlier_draws_read)
     EXPECT_EQ(at(px, 54, 36), 0xFF000000u);
 }
 
+// The device cursor is the device's own: hiding it leaves the window's cursor shown.
+TEST_F(gl_device_test, show_cursor_leaves_the_window_cursor_alone)
+{
+    const int shown = SDL_ShowCursor(SDL_QUERY);
+    EXPECT_FALSE(m_device->show_cursor(false));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), shown);
+    EXPECT_FALSE(m_device->show_cursor(true));
+    EXPECT_TRUE(m_device->show_cursor(false));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), shown);
+}
+
 TEST_F(gl_device_test, reset_takes_the_new_size)
 {
     present_parameters p;

@@ -386,6 +386,15 @@ TEST_F(null_device_test, indexed_draws_are_checked_against_their_own_run_of_indi
     ib->release();
 }
 
+TEST_F(null_device_test, show_cursor_gives_whether_the_device_cursor_was_shown)
+{
+    EXPECT_FALSE(m_device->show_cursor(false));  // hidden from the start
+    EXPECT_FALSE(m_device->show_cursor(true));
+    EXPECT_TRUE(m_device->show_cursor(true));
+    EXPECT_TRUE(m_device->show_cursor(false));
+    EXPECT_FALSE(m_device->show_cursor(false));
+}
+
 TEST_F(null_device_test, scenes_do_not_nest)
 {
     EXPECT_EQ(m_device->end_scene(), k_err_invalid_call);
