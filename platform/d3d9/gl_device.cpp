@@ -725,10 +725,12 @@ void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint
         return;
     }
     // Discarding lets the driver hand out fresh storage instead of waiting for draws
-    // that still read the old contents.
+    // that still read the old contents. The whole memory goes in, so that the GL
+    // side never holds indices other than those the draws were checked against.
     if (dynamic && (flags & k_lock_discard) != 0)
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, bytes);
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), b.memory().data(), GL_STREAM_DRAW);
+    else
+        glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, bytes);
 }
 
 hresult gl_device::bind_targets()

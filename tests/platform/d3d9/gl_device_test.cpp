@@ -393,14 +393,18 @@ TEST_F(gl_device_test, buffers_and_depth)
     EXPECT_EQ(at(px, 50, 10), 0xFF00FF00u);
 }
 
-// Locks of a dynamic buffer write into the GL storage: a discard leaves the draws
-// made before it reading the old contents, and a no-overwrite lock leaves the bytes
-// it does not write as they were.
+// Locks of dynamic buffers (vertices in the GL storage, indices through memory): a
+// discard leaves the draws made before it reading the old contents, and a
+// no-overwrite lock leaves the bytes it does not write as they were.
 TEST_F(gl_device_test, dynamic_buffer_locks_keep_what_earlier_draws_read)
 {
     constexpr std::uint32_t k_quad = 4 * sizeof(rhw_vertex);
     vertex_buffer* vb = nullptr;
     ASSERT_EQ(m_device->create_vertex_buffer(2 * k_quad, k_usage_dynamic, k_rhw_fvf, pool::k_default, &vb), k_ok);
+    index_buffer* ib = nullptr;
+    ASSERT_EQ(m_device->create_index_buffer(2 * 6 * 2, k_usage_dynamic | k_usage_write_only, format::k_index16,
+                                            pool::k_default, &ib),
+              k_ok);
     const auto quad = [](float left, float top, color c) {
         const float w = k_width / 3.0f;
         const float h = k_height / 2.0f;
@@ -423,15 +427,24 @@ TEST_F(gl_device_test, dynamic_buffer_locks_keep_what_earlier_draws_read)
     m_device->begin_scene();
     m_device->set_fvf(k_rhw_fvf);
     m_device->set_stream_source(0, vb, 0, sizeof(rhw_vertex));
+    m_device->set_indices(ib);
     for (const step& st : steps) {
         void* bits = nullptr;
         ASSERT_EQ(vb->lock(st.m_slot * k_quad, k_quad, &bits, st.m_flags), k_ok);
         std::memcpy(bits, st.m_quad.data(), k_quad);
         ASSERT_EQ(vb->unlock(), k_ok);
-        ASSERT_EQ(m_device->draw_primitive(primitive_type::k_triangle_fan, 4 * st.m_slot, 2), k_ok);
+        const auto v = static_cast<std::uint16_t>(4 * st.m_slot);
+        const std::uint16_t indices[6] = {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2),
+                                          v, static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 3)};
+        ASSERT_EQ(ib->lock(st.m_slot * 12, 12, &bits, st.m_flags), k_ok);
+        std::memcpy(bits, indices, 12);
+        ASSERT_EQ(ib->unlock(), k_ok);
+        ASSERT_EQ(m_device->draw_indexed_primitive(primitive_type::k_triangle_list, 0, 0, 8, 6 * st.m_slot, 2), k_ok);
     }
     m_device->end_scene();
     m_device->set_stream_source(0, nullptr, 0, 0);
+    m_device->set_indices(nullptr);
+    ib->release();
 
     // The last no-overwrite lock left slot 0 as the second discard wrote it.
     void* bits = nullptr;
