@@ -721,8 +721,8 @@ void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint
                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT)) {
             std::memcpy(p, bytes, size);
             glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+            return;
         }
-        return;
     }
     // Discarding lets the driver hand out fresh storage instead of waiting for draws
     // that still read the old contents. The whole memory goes in, so that the GL
