@@ -269,7 +269,7 @@ public:
     hresult get_desc(index_buffer_desc& out) override;
     format index_format() const { return m_format; }
     std::uint32_t index_size() const { return m_format == format::k_index32 ? 4 : 2; }
-    // The lowest and highest of indices [first, end) (end > first, within the buffer),
+    // The lowest and highest of indices [first, end) (within the buffer),
     // without reading them all.
     index_range bounds(std::uint32_t first, std::uint32_t end) const
     {

@@ -22,7 +22,8 @@ public:
 
     // Indices [first, end) of the buffer data changed.
     void update(const std::uint8_t* data, std::uint32_t first, std::uint32_t end);
-    // The bounds of indices [first, end) of data; end > first, end within the buffer.
+    // The bounds of indices [first, end) of data, end within the buffer; an empty run
+    // gives lowest 0xFFFFFFFF and highest 0.
     index_range query(const std::uint8_t* data, std::uint32_t first, std::uint32_t end) const;
 
     static constexpr std::uint32_t k_block = 8;
