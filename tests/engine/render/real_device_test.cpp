@@ -14,9 +14,9 @@
 #include "engine/render/dx9_device_factory.h"
 #include "engine/render/effect_loader.h"
 #include "engine/render/gpu_frame_sync.h"
+#include "platform/d3d9/gl_backend.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/maths.h"
-#include "platform/d3d9/gl_backend.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/message_queue.h"
 
