@@ -99,9 +99,11 @@ private:
     template <class Key>
     hresult all(std::uint32_t a, keys_of<Key> kind, Key* out) const
     {
-        if (!out || a >= m_keys.m_animations.size())
+        if (a >= m_keys.m_animations.size())
             return d3d9::k_err_invalid_call;
         const std::vector<Key>& keys = m_keys.m_animations[a].*kind;
+        if (!out && !keys.empty())
+            return d3d9::k_err_invalid_call;
         std::copy(keys.begin(), keys.end(), out);
         return d3d9::k_ok;
     }

@@ -49,7 +49,7 @@ public:
     virtual std::uint32_t get_num_scale_keys(std::uint32_t animation) = 0;
     virtual std::uint32_t get_num_rotation_keys(std::uint32_t animation) = 0;
     virtual std::uint32_t get_num_translation_keys(std::uint32_t animation) = 0;
-    // The whole array of one kind into room for its count.
+    // The whole array of one kind into room for its count (null for none).
     virtual hresult get_scale_keys(std::uint32_t animation, key_vector3* keys) = 0;
     virtual hresult get_rotation_keys(std::uint32_t animation, key_quaternion* keys) = 0;
     virtual hresult get_translation_keys(std::uint32_t animation, key_vector3* keys) = 0;
