@@ -46,6 +46,8 @@ public:
     d3d9::present_parameters& present_parameters() { return m_params; }
     const d3d9::present_parameters& present_parameters() const { return m_params; }
     std::uint32_t behaviour_flags() const { return m_behaviour_flags; }
+    // The capabilities of the HAL device on the first adapter.
+    const d3d9::caps& caps() const { return m_caps; }
     void set_mixed_allowed(bool allowed) { m_mixed_allowed = allowed; }
     bool fullscreen() const { return m_fullscreen; }
     const d3d9::display_mode& desktop_mode() const { return m_desktop_mode; }

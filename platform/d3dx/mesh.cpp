@@ -43,6 +43,13 @@ std::uint32_t fvf_of(const std::vector<d3d9::vertex_element>& elements)
         case decl_usage::k_position_t:
             fvf |= d3d9::k_fvf_xyzrhw;
             break;
+        case decl_usage::k_blend_weight:
+            // XYZB1 to XYZB3: the weights follow the position.
+            if (e.m_type < decl_type::k_float1 || e.m_type > decl_type::k_float4 || (fvf & d3d9::k_fvf_position_mask) != d3d9::k_fvf_xyz)
+                return 0;
+            fvf = (fvf & ~d3d9::k_fvf_position_mask) |
+                  (d3d9::k_fvf_xyzrhw + 2 * (static_cast<std::uint32_t>(e.m_type) - static_cast<std::uint32_t>(decl_type::k_float1) + 1));
+            break;
         case decl_usage::k_normal:
             fvf |= d3d9::k_fvf_normal;
             break;
@@ -267,6 +274,23 @@ public:
 
     hresult optimize_inplace(std::uint32_t flags, const std::uint32_t* adjacency_in, std::uint32_t* adjacency_out,
                              std::uint32_t* face_remap, buffer** vertex_remap) override;
+
+    hresult set_attribute_table(const attribute_range* table, std::uint32_t size) override
+    {
+        if (!table && size > 0)
+            return d3d9::k_err_invalid_call;
+        for (std::uint32_t i = 0; i < size; ++i) {
+            const attribute_range& r = table[i];
+            if (std::uint64_t{r.m_face_start} + r.m_face_count > m_face_count ||
+                std::uint64_t{r.m_vertex_start} + r.m_vertex_count > m_vertex_count)
+                return d3d9::k_err_invalid_call;
+        }
+        m_table.assign(table, table + size);
+        return d3d9::k_ok;
+    }
+
+    hresult generate_adjacency(float epsilon, std::uint32_t* adjacency) override;
+    hresult clone_mesh_fvf(std::uint32_t options, std::uint32_t fvf, d3d9::device* device, mesh** out) override;
 
 private:
     bool is_32bit() const { return (m_options & k_mesh_32bit) != 0; }
@@ -493,77 +517,88 @@ hresult basic_mesh::optimize_inplace(std::uint32_t flags, const std::uint32_t* a
     return d3d9::k_ok;
 }
 
-// A buffer of count records followed by the NUL-ended texts they point at.
-hresult make_material_buffers(const std::vector<xfile::material_data>& materials, buffer** materials_out,
-                              buffer** instances_out)
+hresult basic_mesh::generate_adjacency(float epsilon, std::uint32_t* adjacency)
 {
-    if (materials.empty())
-        return d3d9::k_ok;
-    if (materials_out) {
-        std::size_t size = materials.size() * sizeof(material);
-        for (const xfile::material_data& m : materials)
-            size += m.m_texture_filename.empty() ? 0 : m.m_texture_filename.size() + 1;
-        if (size > std::numeric_limits<std::uint32_t>::max())
-            return d3d9::k_e_outofmemory;
-        if (const hresult hr = create_buffer(static_cast<std::uint32_t>(size), materials_out); d3d9::failed(hr))
-            return hr;
-        auto* records = static_cast<material*>((*materials_out)->get_buffer_pointer());
-        char* text = reinterpret_cast<char*>(records + materials.size());
-        for (std::size_t i = 0; i < materials.size(); ++i) {
-            records[i].m_mat_d3d = materials[i].m_material;
-            const std::string& name = materials[i].m_texture_filename;
-            if (name.empty())
-                continue;
-            std::memcpy(text, name.c_str(), name.size() + 1);
-            records[i].m_texture_filename = text;
-            text += name.size() + 1;
-        }
+    if (!adjacency || !(epsilon >= 0))
+        return d3d9::k_err_invalid_call;
+    const auto position = std::find_if(m_elements.begin(), m_elements.end(), [](const d3d9::vertex_element& e) {
+        return e.m_usage == d3d9::decl_usage::k_position && e.m_usage_index == 0 &&
+               (e.m_type == d3d9::decl_type::k_float3 || e.m_type == d3d9::decl_type::k_float4);
+    });
+    if (position == m_elements.end())
+        return d3d9::k_err_invalid_call;
+    std::vector<std::uint32_t> indices;
+    if (const hresult hr = read_indices(indices); d3d9::failed(hr))
+        return hr;
+    for (const std::uint32_t i : indices) {
+        if (i >= m_vertex_count)
+            return k_err_invalid_mesh;
     }
-    if (instances_out) {
-        if (const hresult hr =
-                create_buffer(static_cast<std::uint32_t>(materials.size() * sizeof(effect_instance)), instances_out);
-            d3d9::failed(hr))
-            return hr;
-        auto* records = static_cast<effect_instance*>((*instances_out)->get_buffer_pointer());
-        std::fill(records, records + materials.size(), effect_instance{});
-    }
+    void* data = nullptr;
+    if (const hresult hr = m_vertices->lock(0, 0, &data, d3d9::k_lock_read_only); d3d9::failed(hr))
+        return hr;
+    std::vector<vector3> positions(m_vertex_count);
+    for (std::uint32_t v = 0; v < m_vertex_count; ++v)
+        std::memcpy(&positions[v], static_cast<const std::byte*>(data) + std::size_t{v} * m_stride + position->m_offset,
+                    sizeof(vector3));
+    m_vertices->unlock();
+    const std::vector<std::uint32_t> adjacent =
+        d3dx::generate_adjacency(indices, point_representatives(positions, epsilon));
+    std::copy(adjacent.begin(), adjacent.end(), adjacency);
     return d3d9::k_ok;
 }
 
-hresult fill_mesh(mesh& m, const mesh_geometry& g)
+hresult basic_mesh::clone_mesh_fvf(std::uint32_t options, std::uint32_t fvf, d3d9::device* device, mesh** out)
 {
-    d3d9::vertex_element elements[k_max_fvf_decl_size];
-    m.get_declaration(elements);
-    const std::uint32_t stride = m.get_num_bytes_per_vertex();
-    void* data = nullptr;
-    if (const hresult hr = m.lock_vertex_buffer(0, &data); d3d9::failed(hr))
+    if (!out)
+        return d3d9::k_err_invalid_call;
+    *out = nullptr;
+    const std::vector<d3d9::vertex_element> elements = d3d9::fvf_declaration(fvf);
+    if (!device || elements.empty())
+        return d3d9::k_err_invalid_call;
+    mesh* made = nullptr;
+    if (const hresult hr = create_mesh(m_face_count, m_vertex_count, options, elements.data(), device, &made);
+        d3d9::failed(hr))
         return hr;
-    auto* bytes = static_cast<std::byte*>(data);
-    for (const mesh_vertex& v : g.m_vertices) {
-        for (const d3d9::vertex_element* e = elements; !d3d9::is_decl_end(*e); ++e) {
-            const float* source = e->m_usage == d3d9::decl_usage::k_position ? &v.m_position.x
-                                  : e->m_usage == d3d9::decl_usage::k_normal ? &v.m_normal.x
-                                                                             : &v.m_texcoord.x;
-            std::memcpy(bytes + e->m_offset, source, d3d9::decl_type_size(e->m_type));
+    auto* copy = static_cast<basic_mesh*>(made);
+    std::vector<std::uint32_t> indices;
+    hresult hr = read_indices(indices);
+    if (d3d9::succeeded(hr))
+        hr = copy->write_indices(indices);
+    void* source = nullptr;
+    if (d3d9::succeeded(hr))
+        hr = m_vertices->lock(0, 0, &source, d3d9::k_lock_read_only);
+    if (d3d9::succeeded(hr)) {
+        void* target = nullptr;
+        hr = copy->m_vertices->lock(0, 0, &target, 0);
+        if (d3d9::succeeded(hr)) {
+            for (const d3d9::vertex_element& e : copy->m_elements) {
+                if (d3d9::is_decl_end(e))
+                    break;
+                const auto from = std::find_if(m_elements.begin(), m_elements.end(), [&](const d3d9::vertex_element& s) {
+                    return !d3d9::is_decl_end(s) && s.m_usage == e.m_usage && s.m_usage_index == e.m_usage_index &&
+                           s.m_type == e.m_type;
+                });
+                if (from == m_elements.end())
+                    continue;
+                const std::uint32_t size = d3d9::decl_type_size(e.m_type);
+                for (std::uint32_t v = 0; v < m_vertex_count; ++v)
+                    std::memcpy(static_cast<std::byte*>(target) + std::size_t{v} * copy->m_stride + e.m_offset,
+                                static_cast<const std::byte*>(source) + std::size_t{v} * m_stride + from->m_offset,
+                                size);
+            }
+            copy->m_vertices->unlock();
         }
-        bytes += stride;
+        m_vertices->unlock();
     }
-    m.unlock_vertex_buffer();
-    if (const hresult hr = m.lock_index_buffer(0, &data); d3d9::failed(hr))
+    if (d3d9::failed(hr)) {
+        copy->release();
         return hr;
-    if (m.get_options() & k_mesh_32bit) {
-        std::memcpy(data, g.m_indices.data(), g.m_indices.size() * 4);
-    } else {
-        auto* out = static_cast<std::uint16_t*>(data);
-        for (std::size_t i = 0; i < g.m_indices.size(); ++i)
-            out[i] = static_cast<std::uint16_t>(g.m_indices[i]);
     }
-    m.unlock_index_buffer();
-    std::uint32_t* attributes = nullptr;
-    if (const hresult hr = m.lock_attribute_buffer(0, &attributes); d3d9::failed(hr))
-        return hr;
-    std::copy(g.m_attributes.begin(), g.m_attributes.end(), attributes);
-    return m.unlock_attribute_buffer();
+    copy->m_attributes = m_attributes;
+    copy->m_table = m_table;
+    *out = copy;
+    return d3d9::k_ok;
 }
 
 }  // namespace
@@ -637,28 +672,11 @@ hresult load_mesh_from_x_in_memory(const void* data, std::uint32_t size, std::ui
         return k_err_loaded_mesh_has_no_data;
     }
 
-    std::vector<d3d9::vertex_element> elements{{0, 0, d3d9::decl_type::k_float3, d3d9::decl_method::k_default,
-                                                d3d9::decl_usage::k_position, 0}};
-    std::uint16_t offset = 12;
-    if (geometry.m_has_normals) {
-        elements.push_back({0, offset, d3d9::decl_type::k_float3, d3d9::decl_method::k_default,
-                            d3d9::decl_usage::k_normal, 0});
-        offset += 12;
-    }
-    if (geometry.m_has_texcoords)
-        elements.push_back({0, offset, d3d9::decl_type::k_float2, d3d9::decl_method::k_default,
-                            d3d9::decl_usage::k_texcoord, 0});
-    elements.push_back(d3d9::k_decl_end);
-
-    const auto vertex_count = static_cast<std::uint32_t>(geometry.m_vertices.size());
-    if (vertex_count > k_max_16bit_vertices)
-        options |= k_mesh_32bit;
     mesh* m = nullptr;
-    if (const hresult hr = create_mesh(geometry.face_count(), vertex_count, options, elements.data(), device, &m);
-        d3d9::failed(hr))
+    if (const hresult hr = create_mesh_from_geometry(geometry, options, device, &m); d3d9::failed(hr))
         return hr;
-    hresult hr = fill_mesh(*m, geometry);
-    if (d3d9::succeeded(hr) && adjacency) {
+    hresult hr = d3d9::k_ok;
+    if (adjacency) {
         const std::vector<std::uint32_t> adjacent = generate_adjacency(geometry.m_indices, geometry.m_point_reps);
         hr = create_buffer(static_cast<std::uint32_t>(adjacent.size() * 4), adjacency);
         if (d3d9::succeeded(hr))

@@ -115,6 +115,16 @@ public:
     virtual hresult optimize_inplace(std::uint32_t flags, const std::uint32_t* adjacency_in,
                                      std::uint32_t* adjacency_out, std::uint32_t* face_remap,
                                      buffer** vertex_remap) = 0;
+    // Replaces the attribute table; draw_subset then draws the ranges given.
+    virtual hresult set_attribute_table(const attribute_range* table, std::uint32_t size) = 0;
+    // Three entries per face, the face across its edges v0-v1, v1-v2 and v2-v0 or
+    // k_no_neighbour. Vertices whose positions differ by at most epsilon on every
+    // axis are one point (the first of them, in vertex order, stands for the rest).
+    virtual hresult generate_adjacency(float epsilon, std::uint32_t* adjacency) = 0;
+    // A copy in the FVF's layout with the given options: every element of the new
+    // layout that this mesh has (same usage, index and type) is copied, the others
+    // are zero. Faces, attributes and the attribute table are kept.
+    virtual hresult clone_mesh_fvf(std::uint32_t options, std::uint32_t fvf, d3d9::device* device, mesh** out) = 0;
 };
 
 // An empty mesh of one stream: the declaration must close with the end element

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <limits>
+#include <cmath>
 #include <unordered_map>
 
 #include "platform/d3dx/mesh.h"
+#include "platform/d3d9/fvf.h"
 
 namespace d3dx {
 
@@ -32,7 +36,169 @@ corner_key key_of(std::uint32_t position, const vector3& n)
             std::bit_cast<std::uint32_t>(n.z)};
 }
 
+struct cell_key {
+    double m_x, m_y, m_z;
+    friend bool operator==(const cell_key&, const cell_key&) = default;
+};
+
+struct cell_key_hash {
+    std::size_t operator()(const cell_key& k) const
+    {
+        std::size_t h = 0;
+        for (double part : {k.m_x, k.m_y, k.m_z})
+            h = (h ^ std::bit_cast<std::uint64_t>(part)) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 31);
+    }
+};
+
+// -0 and 0 are one key; NaN, which matches no point anyway, is kept as 0 so that
+// keys always equal themselves.
+double key_part(double v)
+{
+    return std::isnan(v) ? 0.0 : v + 0.0;
+}
+
+
+hresult fill_mesh(mesh& m, const mesh_geometry& g)
+{
+    d3d9::vertex_element elements[k_max_fvf_decl_size];
+    m.get_declaration(elements);
+    const std::uint32_t stride = m.get_num_bytes_per_vertex();
+    void* data = nullptr;
+    if (const hresult hr = m.lock_vertex_buffer(0, &data); d3d9::failed(hr))
+        return hr;
+    auto* bytes = static_cast<std::byte*>(data);
+    for (const mesh_vertex& v : g.m_vertices) {
+        for (const d3d9::vertex_element* e = elements; !d3d9::is_decl_end(*e); ++e) {
+            const float* source = e->m_usage == d3d9::decl_usage::k_position ? &v.m_position.x
+                                  : e->m_usage == d3d9::decl_usage::k_normal ? &v.m_normal.x
+                                                                             : &v.m_texcoord.x;
+            std::memcpy(bytes + e->m_offset, source, d3d9::decl_type_size(e->m_type));
+        }
+        bytes += stride;
+    }
+    m.unlock_vertex_buffer();
+    if (const hresult hr = m.lock_index_buffer(0, &data); d3d9::failed(hr))
+        return hr;
+    if (m.get_options() & k_mesh_32bit) {
+        std::memcpy(data, g.m_indices.data(), g.m_indices.size() * 4);
+    } else {
+        auto* out = static_cast<std::uint16_t*>(data);
+        for (std::size_t i = 0; i < g.m_indices.size(); ++i)
+            out[i] = static_cast<std::uint16_t>(g.m_indices[i]);
+    }
+    m.unlock_index_buffer();
+    std::uint32_t* attributes = nullptr;
+    if (const hresult hr = m.lock_attribute_buffer(0, &attributes); d3d9::failed(hr))
+        return hr;
+    std::copy(g.m_attributes.begin(), g.m_attributes.end(), attributes);
+    return m.unlock_attribute_buffer();
+}
+
 }  // namespace
+
+// A buffer of count records followed by the NUL-ended texts they point at.
+hresult make_material_buffers(const std::vector<xfile::material_data>& materials, buffer** materials_out,
+                              buffer** instances_out)
+{
+    if (materials.empty())
+        return d3d9::k_ok;
+    if (materials_out) {
+        std::size_t size = materials.size() * sizeof(material);
+        for (const xfile::material_data& m : materials)
+            size += m.m_texture_filename.empty() ? 0 : m.m_texture_filename.size() + 1;
+        if (size > std::numeric_limits<std::uint32_t>::max())
+            return d3d9::k_e_outofmemory;
+        if (const hresult hr = create_buffer(static_cast<std::uint32_t>(size), materials_out); d3d9::failed(hr))
+            return hr;
+        auto* records = static_cast<material*>((*materials_out)->get_buffer_pointer());
+        char* text = reinterpret_cast<char*>(records + materials.size());
+        for (std::size_t i = 0; i < materials.size(); ++i) {
+            records[i].m_mat_d3d = materials[i].m_material;
+            const std::string& name = materials[i].m_texture_filename;
+            if (name.empty())
+                continue;
+            std::memcpy(text, name.c_str(), name.size() + 1);
+            records[i].m_texture_filename = text;
+            text += name.size() + 1;
+        }
+    }
+    if (instances_out) {
+        if (const hresult hr =
+                create_buffer(static_cast<std::uint32_t>(materials.size() * sizeof(effect_instance)), instances_out);
+            d3d9::failed(hr))
+            return hr;
+        auto* records = static_cast<effect_instance*>((*instances_out)->get_buffer_pointer());
+        std::fill(records, records + materials.size(), effect_instance{});
+    }
+    return d3d9::k_ok;
+}
+
+
+hresult create_mesh_from_geometry(const mesh_geometry& g, std::uint32_t options, d3d9::device* device, mesh** out)
+{
+    std::vector<d3d9::vertex_element> elements{{0, 0, d3d9::decl_type::k_float3, d3d9::decl_method::k_default,
+                                                d3d9::decl_usage::k_position, 0}};
+    std::uint16_t offset = 12;
+    if (g.m_has_normals) {
+        elements.push_back({0, offset, d3d9::decl_type::k_float3, d3d9::decl_method::k_default,
+                            d3d9::decl_usage::k_normal, 0});
+        offset += 12;
+    }
+    if (g.m_has_texcoords)
+        elements.push_back({0, offset, d3d9::decl_type::k_float2, d3d9::decl_method::k_default,
+                            d3d9::decl_usage::k_texcoord, 0});
+    elements.push_back(d3d9::k_decl_end);
+
+    const auto vertex_count = static_cast<std::uint32_t>(g.m_vertices.size());
+    if (vertex_count > 0xFFFF)
+        options |= k_mesh_32bit;
+    mesh* m = nullptr;
+    if (const hresult hr = create_mesh(g.face_count(), vertex_count, options, elements.data(), device, &m);
+        d3d9::failed(hr))
+        return hr;
+    if (const hresult hr = fill_mesh(*m, g); d3d9::failed(hr)) {
+        m->release();
+        return hr;
+    }
+    *out = m;
+    return d3d9::k_ok;
+}
+
+std::vector<std::uint32_t> point_representatives(const std::vector<vector3>& positions, float epsilon)
+{
+    // Cells of side epsilon hold the representatives found so far; two points in one
+    // cell are within epsilon, so every cell holds at most one and a point looks at
+    // the 27 cells around it, whatever the data.
+    std::unordered_map<cell_key, std::uint32_t, cell_key_hash> cells;
+    std::vector<std::uint32_t> reps(positions.size());
+    const double side = epsilon;
+    for (std::uint32_t i = 0; i < positions.size(); ++i) {
+        const vector3& p = positions[i];
+        const cell_key key = side > 0 ? cell_key{key_part(std::floor(p.x / side)), key_part(std::floor(p.y / side)),
+                                                 key_part(std::floor(p.z / side))}
+                                      : cell_key{key_part(p.x), key_part(p.y), key_part(p.z)};
+        std::uint32_t found = i;
+        const int reach = side > 0 ? 1 : 0;
+        for (int dx = -reach; dx <= reach; ++dx) {
+            for (int dy = -reach; dy <= reach; ++dy) {
+                for (int dz = -reach; dz <= reach; ++dz) {
+                    const auto cell = cells.find({key.m_x + dx, key.m_y + dy, key.m_z + dz});
+                    if (cell == cells.end() || cell->second >= found)
+                        continue;
+                    const vector3& q = positions[cell->second];
+                    if (std::fabs(p.x - q.x) <= epsilon && std::fabs(p.y - q.y) <= epsilon &&
+                        std::fabs(p.z - q.z) <= epsilon)
+                        found = cell->second;
+                }
+            }
+        }
+        reps[i] = found;
+        if (found == i)
+            cells.emplace(key, i);
+    }
+    return reps;
+}
 
 void append_mesh(const xfile::mesh_data& data, mesh_geometry& geometry)
 {

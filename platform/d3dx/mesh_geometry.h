@@ -9,10 +9,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/d3d9/interfaces.h"
+#include "platform/d3dx/buffer.h"
 #include "platform/d3dx/maths.h"
 #include "platform/d3dx/xfile_mesh.h"
 
 namespace d3dx {
+
+class mesh;
 
 struct mesh_vertex {
     vector3 m_position;
@@ -37,6 +41,20 @@ struct mesh_geometry {
 // Adds one mesh after those already in geometry; its materials follow theirs and
 // its face attributes are numbered after them.
 void append_mesh(const xfile::mesh_data& data, mesh_geometry& geometry);
+
+// A mesh of the geometry: position [+ normal] [+ texcoord0] as the data has them,
+// 32-bit indices added to the options when more than 65535 vertices need them.
+hresult create_mesh_from_geometry(const mesh_geometry& geometry, std::uint32_t options, d3d9::device* device,
+                                  mesh** out);
+
+// The D3DXMATERIAL records with their texture names behind them, and one empty
+// effect instance per material; both null without materials.
+hresult make_material_buffers(const std::vector<xfile::material_data>& materials, buffer** materials_out,
+                              buffer** instances_out);
+
+// The point each position stands for: the first earlier position within epsilon of it
+// on every axis, else itself (epsilon 0: equal positions).
+std::vector<std::uint32_t> point_representatives(const std::vector<vector3>& positions, float epsilon);
 
 // For each triangle edge (v0-v1, v1-v2, v2-v0) the triangle across it, or
 // k_no_neighbour; edges meet where their point representatives do.

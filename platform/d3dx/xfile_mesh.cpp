@@ -202,4 +202,58 @@ hresult read_mesh(const document& doc, const object& o, mesh_data& out)
     return d3d9::k_ok;
 }
 
+hresult read_skin(const object& o, std::uint32_t position_count, skin_data& out)
+{
+    out = {};
+    const object* header = nullptr;
+    for (const object& child : o.m_children) {
+        if (child.m_type == "XSkinMeshHeader" && !header) {
+            header = &child;
+            continue;
+        }
+        if (child.m_type != "SkinWeights")
+            continue;
+        value_reader r(child);
+        skin_weights_data bone;
+        std::string_view name;
+        std::uint32_t count = 0;
+        if (const hresult hr = r.read_string(name); d3d9::failed(hr))
+            return hr;
+        if (const hresult hr = r.read_count(2, count); d3d9::failed(hr))
+            return hr;
+        bone.m_transform_node_name = name;
+        bone.m_vertices.resize(count);
+        bone.m_weights.resize(count);
+        for (std::uint32_t& v : bone.m_vertices) {
+            if (const hresult hr = r.read_dword(v); d3d9::failed(hr))
+                return hr;
+            if (v >= position_count)
+                return invalid(child, "a weight of a vertex past the mesh's vertices");
+        }
+        for (float& w : bone.m_weights) {
+            if (const hresult hr = r.read_float(w); d3d9::failed(hr))
+                return hr;
+        }
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                if (const hresult hr = r.read_float(bone.m_matrix_offset.m[row][column]); d3d9::failed(hr))
+                    return hr;
+            }
+        }
+        out.m_bones.push_back(std::move(bone));
+    }
+    if (header) {
+        value_reader r(*header);
+        std::uint32_t per_vertex = 0, per_face = 0, bones = 0;
+        for (std::uint32_t* v : {&per_vertex, &per_face, &bones}) {
+            if (const hresult hr = r.read_dword(*v); d3d9::failed(hr))
+                return hr;
+        }
+        if (bones != out.m_bones.size())
+            return invalid(*header, "a bone count other than the number of SkinWeights");
+    }
+    out.m_present = header || !out.m_bones.empty();
+    return d3d9::k_ok;
+}
+
 }  // namespace d3dx::xfile

@@ -42,7 +42,27 @@ struct mesh_data {
     std::uint32_t face_count() const { return static_cast<std::uint32_t>(m_face_starts.size()) - 1; }
 };
 
+// One SkinWeights: the bone's frame name, its weights over the file's positions and
+// its offset matrix.
+struct skin_weights_data {
+    std::string m_transform_node_name;
+    std::vector<std::uint32_t> m_vertices;
+    std::vector<float> m_weights;
+    matrix m_matrix_offset;
+};
+
+// The skin of a Mesh: present with an XSkinMeshHeader or any SkinWeights; one bone
+// per SkinWeights, in file order.
+struct skin_data {
+    bool m_present = false;
+    std::vector<skin_weights_data> m_bones;
+};
+
 hresult read_mesh(const document& doc, const object& mesh, mesh_data& out);
+// The skin children of a Mesh whose positions read_mesh counted. A header whose bone
+// count is not the number of SkinWeights, or a weight of a position past the count,
+// is invalid data.
+hresult read_skin(const object& mesh, std::uint32_t position_count, skin_data& out);
 hresult read_material(const object& material, material_data& out);
 
 }  // namespace d3dx::xfile

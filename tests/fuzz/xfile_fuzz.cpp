@@ -1,13 +1,17 @@
-// Text ".x" files from data meet the mesh loader on a null device: every input must
-// give a mesh or a failure code, never a crash, a hang or an allocation out of
-// proportion to the file.
+// Text ".x" files from data meet the mesh loader and the hierarchy loader on a null
+// device: every input must give a mesh (a hierarchy with its skins and animations)
+// or a failure code, never a crash, a hang or an allocation out of proportion to the
+// file. Skinned containers are converted to blended meshes and every key is read.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/mesh.h"
+#include "platform/d3dx/mesh_hierarchy.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/window.h"
+#include "tests/platform/d3dx/test_allocator.h"
 
 namespace {
 
@@ -34,10 +38,91 @@ d3d9::device* null_device()
     return device;
 }
 
+void convert_skin(d3dx::mesh_container& c)
+{
+    d3dx::skin_info& skin = *c.m_skin_info;
+    std::uint32_t influences = 0, count = 0;
+    d3dx::buffer* table = nullptr;
+    d3dx::mesh* blended = nullptr;
+    if (d3d9::failed(skin.convert_to_blended_mesh(c.m_mesh_data.m_mesh, d3dx::k_mesh_managed, c.m_adjacency, nullptr,
+                                                  nullptr, nullptr, &influences, &count, &table, &blended)))
+        __builtin_trap();
+    if (influences < 1 || influences > d3dx::k_max_face_influences || count == 0)
+        __builtin_trap();
+    const auto* combinations = static_cast<const d3dx::bone_combination*>(table->get_buffer_pointer());
+    std::uint32_t faces = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        faces += combinations[i].m_face_count;
+        for (std::uint32_t j = 0; j < d3dx::k_combination_slots; ++j) {
+            const std::uint32_t id = combinations[i].m_bone_id[j];
+            if (id != d3dx::k_unused_bone && id >= skin.get_num_bones())
+                __builtin_trap();
+        }
+    }
+    if (faces != blended->get_num_faces())
+        __builtin_trap();
+    table->release();
+    blended->release();
+}
+
+void read_keys(d3dx::animation_controller& controller)
+{
+    for (std::uint32_t s = 0; s < controller.get_num_animation_sets(); ++s) {
+        d3dx::keyframed_animation_set* set = nullptr;
+        if (d3d9::failed(controller.get_animation_set(s, &set)) || !(set->get_period() >= 0))
+            __builtin_trap();
+        for (std::uint32_t a = 0; a < set->get_num_animations(); ++a) {
+            std::vector<d3dx::key_quaternion> rotations(set->get_num_rotation_keys(a));
+            std::vector<d3dx::key_vector3> scales(set->get_num_scale_keys(a));
+            std::vector<d3dx::key_vector3> translations(set->get_num_translation_keys(a));
+            if (d3d9::failed(set->get_rotation_keys(a, rotations.data())) ||
+                d3d9::failed(set->get_scale_keys(a, scales.data())) ||
+                d3d9::failed(set->get_translation_keys(a, translations.data())))
+                __builtin_trap();
+        }
+        set->release();
+    }
+}
+
+void load_hierarchy(const std::uint8_t* data, std::size_t size)
+{
+    d3dx_test::test_allocator allocator;
+    d3dx::frame* root = nullptr;
+    d3dx::animation_controller* controller = nullptr;
+    const d3d9::hresult hr =
+        d3dx::load_mesh_hierarchy_from_x_in_memory(data, static_cast<std::uint32_t>(size), d3dx::k_mesh_managed,
+                                                   null_device(), &allocator, &root, &controller);
+    if (d3d9::failed(hr)) {
+        if (root || controller || allocator.m_frames != 0 || allocator.m_containers != 0)
+            __builtin_trap();
+        return;
+    }
+    std::vector<d3dx::frame*> pending{root};
+    while (!pending.empty()) {
+        d3dx::frame* f = pending.back();
+        pending.pop_back();
+        for (d3dx::frame* next : {f->m_frame_sibling, f->m_frame_first_child}) {
+            if (next)
+                pending.push_back(next);
+        }
+        for (d3dx::mesh_container* c = f->m_mesh_container; c; c = c->m_next_mesh_container) {
+            if (c->m_skin_info)
+                convert_skin(*c);
+        }
+    }
+    if (controller) {
+        read_keys(*controller);
+        controller->release();
+    }
+    if (d3d9::failed(d3dx::frame_destroy(root, &allocator)) || allocator.m_frames != 0 || allocator.m_containers != 0)
+        __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    load_hierarchy(data, size);
     d3dx::buffer* adjacency = nullptr;
     d3dx::buffer* materials = nullptr;
     d3dx::buffer* instances = nullptr;

@@ -255,4 +255,49 @@ TEST_F(mesh_test, draw_subset_draws_a_table_range_or_the_runs_of_the_attribute)
     m->release();
 }
 
+TEST_F(mesh_test, adjacency_joins_positions_within_epsilon)
+{
+    // Two triangles over the edge x = 1 .. 2, whose second copy lies 1e-7 away; a
+    // third triangle touches nothing.
+    mesh* m = make(9, {0, 1, 2, 3, 4, 5, 6, 7, 8}, {0, 0, 0});
+    void* data = nullptr;
+    m->lock_vertex_buffer(0, &data);
+    const float positions[9][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0},       {2, 1e-7f, 0}, {1, 0, 0},
+                                   {5, 5, 0}, {9, 9, 9}, {9.5f, 9, 9}, {9, 9.5f, 9}};
+    for (int v = 0; v < 9; ++v)
+        std::memcpy(static_cast<char*>(data) + v * 24, positions[v], 12);
+    m->unlock_vertex_buffer();
+    std::vector<std::uint32_t> adjacency(9);
+    ASSERT_EQ(m->generate_adjacency(1e-6f, adjacency.data()), d3d9::k_ok);
+    EXPECT_EQ(adjacency, (std::vector<std::uint32_t>{k_no_neighbour, 1, k_no_neighbour, 0, k_no_neighbour,
+                                                     k_no_neighbour, k_no_neighbour, k_no_neighbour, k_no_neighbour}));
+    ASSERT_EQ(m->generate_adjacency(0, adjacency.data()), d3d9::k_ok);
+    EXPECT_EQ(adjacency, std::vector<std::uint32_t>(9, k_no_neighbour));
+    EXPECT_EQ(m->generate_adjacency(-1, adjacency.data()), d3d9::k_err_invalid_call);
+    m->release();
+}
+
+TEST_F(mesh_test, clone_mesh_fvf_copies_matching_elements_and_keeps_the_table)
+{
+    mesh* m = make(4, {0, 1, 2, 1, 3, 2}, {1, 0});
+    ASSERT_EQ(m->optimize_inplace(k_meshopt_attr_sort, nullptr, nullptr, nullptr, nullptr), d3d9::k_ok);
+    mesh* clone = nullptr;
+    const std::uint32_t fvf = d3d9::k_fvf_xyz | d3d9::k_fvf_normal | d3d9::fvf_tex(1);
+    ASSERT_EQ(m->clone_mesh_fvf(k_mesh_systemmem | k_mesh_software_processing, fvf, m_device, &clone), d3d9::k_ok);
+    EXPECT_EQ(clone->get_fvf(), fvf);
+    EXPECT_EQ(clone->get_options(), k_mesh_systemmem | k_mesh_software_processing);
+    EXPECT_EQ(indices_of(*clone), indices_of(*m));
+    EXPECT_EQ(table_of(*clone), table_of(*m));
+    void* data = nullptr;
+    clone->lock_vertex_buffer(d3d9::k_lock_read_only, &data);
+    const auto* v = static_cast<const float*>(data);
+    // Vertex 3: position, the normal, and zero texture coordinates.
+    EXPECT_EQ(std::vector<float>(v + 24, v + 32), (std::vector<float>{3, 0, 0, 0, 1, 0, 0, 0}));
+    clone->unlock_vertex_buffer();
+    clone->release();
+    EXPECT_EQ(m->clone_mesh_fvf(k_mesh_managed, 0, m_device, &clone), d3d9::k_err_invalid_call);
+    EXPECT_EQ(clone, nullptr);
+    m->release();
+}
+
 }  // namespace
