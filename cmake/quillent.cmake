@@ -34,6 +34,12 @@ function(quillent_test name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${QUILLENT_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+  if(QUILLENT_SANITIZE)
+    # The leak check at exit walks the records of dynamically loaded thread-local
+    # storage, which this toolchain's runtime reads wrongly once Mesa's driver has
+    # been loaded, and then crashes; static thread-local storage is still scanned.
+    list(APPEND ARG_ENV "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  endif()
   if(ARG_ENV)
     # The variables reach each test through env as a launcher: gtest_discover_tests
     # writes PROPERTIES as key-value pairs, which splits a list of variables and
