@@ -12,7 +12,10 @@
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/dx9_device_factory.h"
+#include "engine/render/effect_loader.h"
 #include "engine/render/gpu_frame_sync.h"
+#include "platform/d3dx/effect.h"
+#include "platform/d3dx/maths.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/message_queue.h"
 
@@ -185,6 +188,45 @@ TEST_F(real_device_test, a_resize_of_the_window_resets_the_device_at_its_client_
     EXPECT_EQ(f.m_argb[149 * 200 + 199], 0xFF204060u);
     EXPECT_EQ(m_d3d_device->present(nullptr, nullptr, nullptr, nullptr), d3d9::k_ok);
     sync.sync();
+}
+
+TEST_F(real_device_test, the_error_effect_draws_in_its_texture_factor_colour)
+{
+    effect_loader loader(*m_device, L"shader/", L".fx");
+    d3dx::effect* err = loader.make_err_effect();
+    ASSERT_NE(err, nullptr);
+    d3dx::handle t0 = nullptr;
+    ASSERT_EQ(err->find_next_valid_technique(nullptr, &t0), d3d9::k_ok);
+    EXPECT_EQ(t0, err->get_technique_by_name("t0"));
+
+    struct vertex {
+        float x, y, z;
+    };
+    const vertex quad[4] = {{-0.5f, -0.5f, 0.5f}, {-0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, -0.5f, 0.5f}};
+    for (const auto state : {d3d9::transform_state::k_view, d3d9::transform_state::k_projection})
+        m_d3d_device->set_transform(state, d3dx::matrix_identity());
+    m_d3d_device->set_transform(d3d9::transform_state::k_world, d3dx::matrix_identity());
+    ASSERT_EQ(m_d3d_device->clear(0, nullptr, get_clear_flags(*m_device), 0xFF306090u, 1.0f, 0), d3d9::k_ok);
+    ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+    std::uint32_t passes = 0;
+    ASSERT_EQ(err->begin(&passes, 0), d3d9::k_ok);
+    ASSERT_EQ(passes, 2u);
+    for (std::uint32_t pass = 0; pass < passes; ++pass) {
+        ASSERT_EQ(err->begin_pass(pass), d3d9::k_ok);
+        m_d3d_device->set_fvf(d3d9::k_fvf_xyz);
+        ASSERT_EQ(m_d3d_device->draw_primitive_up(d3d9::primitive_type::k_triangle_fan, 2, quad, sizeof(vertex)),
+                  d3d9::k_ok);
+        ASSERT_EQ(err->end_pass(), d3d9::k_ok);
+    }
+    ASSERT_EQ(err->end(), d3d9::k_ok);
+    ASSERT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
+    err->release();
+
+    const frame f = read_back_buffer();
+    save_png(f, "real_device_err_effect.png");
+    // The first pass's matrix is never set, so only the fixed-function pass shows.
+    EXPECT_EQ(f.m_argb[60 * 160 + 80] | 0xFF000000u, 0xFFC03030u);
+    EXPECT_EQ(f.m_argb[10 * 160 + 10] | 0xFF000000u, 0xFF306090u);
 }
 
 }  // namespace
