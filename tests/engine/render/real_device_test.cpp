@@ -4,6 +4,7 @@
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/effect_loader.h"
 #include "engine/render/gpu_frame_sync.h"
+#include "platform/d3d9/gl_backend.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/maths.h"
 #include "platform/win32/message_queue.h"
@@ -43,6 +44,37 @@ TEST_F(real_device_test, the_frame_clears_to_the_application_colour_and_presents
     EXPECT_EQ(f.m_argb[19 * 160 + 39], 0xFFFFC000u);
     EXPECT_EQ(f.m_argb[20 * 160 + 39], 0xFF306090u);
     EXPECT_EQ(f.m_argb[119 * 160 + 159], 0xFF306090u);
+}
+
+// Each sync locks the target drawn in the previous frame, whose read started when
+// that frame's sync unbound it, so the lock waits for that frame's triangle only and
+// the processor stays one frame ahead; the pixels it gets are the triangle's.
+TEST_F(real_device_test, the_frame_sync_waits_for_the_previous_frame_only)
+{
+    gpu_frame_sync sync(*m_device);
+    for (std::uint64_t frame = 0; frame < 4; ++frame) {
+        ASSERT_EQ(m_d3d_device->clear(0, nullptr, get_clear_flags(*m_device), 0xFF204060u, 1.0f, 0), d3d9::k_ok);
+        ASSERT_EQ(m_d3d_device->present(nullptr, nullptr, nullptr, nullptr), d3d9::k_ok);
+        sync.sync();
+        const d3d9::gl::read_back_counts counts = d3d9::gl::read_back_counts_of(m_d3d_device);
+        EXPECT_EQ(counts.m_started, frame + 1);
+        EXPECT_EQ(counts.m_served, frame);  // the first sync locks a target never drawn
+        EXPECT_EQ(counts.m_immediate, 0u);
+    }
+    // The target drawn last: the triangle over the upper-left half, white, on the
+    // target's first contents (zero).
+    d3d9::surface* drawn = sync.target(static_cast<std::size_t>(1 - sync.index()));
+    d3d9::locked_rect lr;
+    ASSERT_EQ(drawn->lock_rect(lr, nullptr, d3d9::k_lock_read_only), d3d9::k_ok);
+    const auto* bytes = static_cast<const std::uint8_t*>(lr.m_bits);
+    std::uint32_t upper_left = 0;
+    std::uint32_t lower_right = 0;
+    std::memcpy(&upper_left, bytes, 4);
+    std::memcpy(&lower_right, bytes + lr.m_pitch + 4, 4);
+    drawn->unlock_rect();
+    EXPECT_EQ(upper_left, 0xFFFFFFFFu);
+    EXPECT_EQ(lower_right, 0u);
+    EXPECT_EQ(d3d9::gl::read_back_counts_of(m_d3d_device).m_served, 4u);
 }
 
 // Forwards the window's size reports to the device, as the application does, and
