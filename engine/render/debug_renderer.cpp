@@ -9,7 +9,8 @@
 
 namespace vask {
 
-debug_renderer::debug_renderer(dx9_device& device, effect_entry* effect) : m_device(&device), m_effect(effect)
+debug_renderer::debug_renderer(dx9_device& device, effect_entry* effect)
+    : m_device(&device), m_effect(effect), m_font(std::make_unique<dx_font>(device, L"Lucida", 8))
 {
     m_device->add_resource(this);
     for (std::size_t i = 0; i < k_circle_points; ++i) {
@@ -20,6 +21,7 @@ debug_renderer::debug_renderer(dx9_device& device, effect_entry* effect) : m_dev
 
 debug_renderer::~debug_renderer()
 {
+    m_font.reset();
     m_device->remove_resource(this);
 }
 

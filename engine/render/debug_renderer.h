@@ -1,7 +1,7 @@
 #pragma once
 
-// The resources of the debug visualisation: a unit box and a unit sphere, a circle
-// outline and queues of debug primitives. The program keeps one, rebuilt with the
+// The resources of the debug visualisation: a small font, a unit box and a unit
+// sphere, a circle outline and queues of debug primitives. The program keeps one, rebuilt with the
 // device, but never hands it to the game code: the shared pointer the game code asks
 // stays empty, so nothing is queued and nothing is drawn.
 
@@ -12,6 +12,7 @@
 
 #include "engine/render/com_ptr.h"
 #include "engine/render/device_resource.h"
+#include "engine/render/dx_font.h"
 #include "engine/render/effect_scopes.h"
 #include "platform/d3dx/mesh.h"
 
@@ -36,8 +37,9 @@ public:
     // 48 steps round the circle, the last point repeating the first.
     static constexpr std::size_t k_circle_points = 49;
 
-    // Registers with the device, which makes the box and the sphere at once when it
-    // works. The effect ("vis_debug") is not owned.
+    // Makes the font ("Lucida", 8 points) and registers with the device, which makes
+    // the box and the sphere at once when it works. The effect ("vis_debug") is not
+    // owned.
     debug_renderer(dx9_device& device, effect_entry* effect);
     ~debug_renderer() override;
     debug_renderer(const debug_renderer&) = delete;
@@ -56,6 +58,7 @@ public:
     const std::vector<debug_text>& texts() const { return m_texts; }
     // Point i: (sin(i x 2 pi / 48), cos(i x 2 pi / 48), 0).
     const std::array<std::array<float, 3>, k_circle_points>& circle_table() const { return m_circle_table; }
+    dx_font& font() const { return *m_font; }
     d3dx::mesh* box() const { return m_box.get(); }
     d3dx::mesh* sphere() const { return m_sphere.get(); }
     effect_entry* effect() const { return m_effect; }
@@ -63,6 +66,7 @@ public:
 private:
     dx9_device* m_device;
     effect_entry* m_effect;
+    std::unique_ptr<dx_font> m_font;
     std::vector<debug_circle> m_circles;
     std::vector<debug_text> m_texts;
     std::array<std::array<float, 3>, k_circle_points> m_circle_table{};

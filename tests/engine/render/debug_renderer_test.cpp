@@ -23,6 +23,9 @@ TEST_F(debug_renderer_test, the_box_and_the_sphere_follow_the_device_through_los
     effect_entry effect{{1, L"vis_debug"}, nullptr};
     auto renderer = std::make_unique<debug_renderer>(*m_device, &effect);
     EXPECT_EQ(renderer->effect(), &effect);
+    // 8 points at 96 pixels per inch.
+    EXPECT_EQ(renderer->font().height(), 10);
+    ASSERT_NE(renderer->font().font(), nullptr);
     const auto counts = [&] {
         return std::array<std::uint32_t, 4>{renderer->box()->get_num_vertices(), renderer->box()->get_num_faces(),
                                             renderer->sphere()->get_num_vertices(),
