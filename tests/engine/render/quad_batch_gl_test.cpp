@@ -87,8 +87,9 @@ TEST_F(quad_batch_gl_test, one_frame_of_atlas_sprites_lands_on_pixel_centres)
     save_png(f, "quad_batch_sprites.png");
 
     const auto at = [&f](int x, int y) { return f.m_argb[static_cast<std::size_t>(y) * k_width + x] | 0xFF000000u; };
-    // Within 8 of a channel: the software rasteriser's filter weights leave a trace
-    // of a neighbour texel (about 1/64), a half-pixel error would be half of it.
+    // Within 8 of a channel: the layer moves by 63/64 of Direct3D's half pixel (its
+    // rasterisation rule), which leaves a trace of the neighbour texel; a half-pixel
+    // error would mix in half of it.
     const auto close = [](std::uint32_t a, std::uint32_t b) {
         for (int shift : {0, 8, 16}) {
             const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
