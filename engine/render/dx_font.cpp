@@ -1,36 +1,21 @@
 #include "engine/render/dx_font.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/log_channels.h"
 #include "engine/core/logging.h"
 #include "platform/d3d9/error_text.h"
 #include "engine/render/dx9_device.h"
+#include "engine/render/packed_colour.h"
 #include "platform/win32/gdi.h"
 
 namespace vask {
 
 namespace {
 
-std::uint32_t channel_byte(float v)
-{
-    if (v >= 1.0f)
-        return 255;
-    if (v <= 0.0f || std::isnan(v))
-        return 0;
-    return static_cast<std::uint32_t>(v * 255.0f + 0.5f);
-}
-
 constexpr std::uint32_t k_draw_format = d3dx::k_dt_singleline | d3dx::k_dt_expandtabs;
 
 }  // namespace
-
-d3d9::color pack_argb(const std::array<float, 4>& rgba)
-{
-    return d3d9::color_argb(channel_byte(rgba[3]), channel_byte(rgba[0]), channel_byte(rgba[1]),
-                            channel_byte(rgba[2]));
-}
 
 dx_font::dx_font(dx9_device& device, const std::wstring& face_name, std::int32_t point_size)
     : m_device(&device), m_height(0)
@@ -82,7 +67,7 @@ void dx_font::draw_text(const std::array<float, 4>& rgba, const d3d9::rect& area
     if (!m_font)
         return;
     d3d9::rect r = area;
-    m_font->draw_text(text.c_str(), static_cast<std::int32_t>(text.size()), &r, k_draw_format, pack_argb(rgba));
+    m_font->draw_text(text.c_str(), static_cast<std::int32_t>(text.size()), &r, k_draw_format, pack_colour(rgba));
 }
 
 void dx_font::measure_text(const std::wstring& text, d3d9::rect& area)

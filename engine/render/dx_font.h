@@ -17,10 +17,6 @@ namespace vask {
 
 class dx9_device;
 
-// A float RGBA colour (0..1) as D3DCOLOR ARGB: 255 at 1 or more, 0 at 0 or less,
-// else trunc(channel x 255 + 0.5).
-d3d9::color pack_argb(const std::array<float, 4>& rgba);
-
 class dx_font final : public device_resource {
 public:
     // A bold face of the name (cut to 31 characters) at the point size. When the

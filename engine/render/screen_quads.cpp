@@ -6,34 +6,20 @@
 
 namespace vask {
 
-namespace {
+software_processing_scope::software_processing_scope(dx9_device& device)
+    : m_device(device.mixed_vertex_processing() ? device.device() : nullptr)
+{
+    if (!m_device)
+        return;
+    m_previous = m_device->get_software_vertex_processing();
+    m_device->set_software_vertex_processing(true);
+}
 
-// Puts the device's software vertex processing back as it was, also when a draw
-// throws.
-class software_processing_scope {
-public:
-    explicit software_processing_scope(dx9_device& device)
-        : m_device(device.mixed_vertex_processing() ? device.device() : nullptr)
-    {
-        if (!m_device)
-            return;
-        m_previous = m_device->get_software_vertex_processing();
-        m_device->set_software_vertex_processing(true);
-    }
-    ~software_processing_scope()
-    {
-        if (m_device)
-            m_device->set_software_vertex_processing(m_previous);
-    }
-    software_processing_scope(const software_processing_scope&) = delete;
-    software_processing_scope& operator=(const software_processing_scope&) = delete;
-
-private:
-    d3d9::device* m_device;
-    bool m_previous = false;
-};
-
-}  // namespace
+software_processing_scope::~software_processing_scope()
+{
+    if (m_device)
+        m_device->set_software_vertex_processing(m_previous);
+}
 
 std::array<float, 4> make_screen_params(std::uint32_t width, std::uint32_t height)
 {

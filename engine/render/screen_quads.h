@@ -15,6 +15,20 @@ namespace vask {
 
 class dx9_device;
 
+// On a mixed device: software vertex processing on for the scope, then back as it
+// was, also when a draw throws. Nothing on other devices.
+class software_processing_scope {
+public:
+    explicit software_processing_scope(dx9_device& device);
+    ~software_processing_scope();
+    software_processing_scope(const software_processing_scope&) = delete;
+    software_processing_scope& operator=(const software_processing_scope&) = delete;
+
+private:
+    d3d9::device* m_device;
+    bool m_previous = false;
+};
+
 // {2 / W, -2 / H, -1 - 1 / W, 1 + 1 / H}: clip x = x * 2 / W - 1 - 1 / W, clip y =
 // 1 + 1 / H - y * 2 / H. The half-pixel shift puts texel centres on Direct3D 9's
 // pixel centres (the OpenGL layer takes its own half pixel back in every vertex

@@ -6,6 +6,7 @@
 
 #include "platform/d3d9/basic_device.h"
 #include "platform/d3d9/format_info.h"
+#include "platform/d3d9/fvf.h"
 #include "platform/win32/ref_counted.h"
 #include "platform/win32/window.h"
 
@@ -139,12 +140,33 @@ protected:
 
     hresult do_draw(const draw_call& call) override
     {
-        draw_record record{call.m_type,        call.m_primitive_count, call.m_indexed,
-                           call.m_user_vertices != nullptr, call.m_fvf, render_target(0),
-                           call.m_start_index, call.m_min_index,       call.m_vertex_count};
+        draw_record record;
+        record.m_type = call.m_type;
+        record.m_primitive_count = call.m_primitive_count;
+        record.m_indexed = call.m_indexed;
+        record.m_user_memory = call.m_user_vertices != nullptr;
+        record.m_fvf = call.m_fvf;
+        record.m_target = render_target(0);
+        record.m_start_index = call.m_start_index;
+        record.m_min_index = call.m_min_index;
+        record.m_vertex_count = call.m_vertex_count;
         if (texture_core* t = bound_texture(0))
             record.m_texture0 = &t->as_base();
         std::copy_n(vertex_constants(), 4, record.m_vs_c0.begin());
+        if (call.m_user_vertices) {
+            const auto* bytes = static_cast<const std::uint8_t*>(call.m_user_vertices);
+            const std::size_t first = call.m_indexed ? call.m_min_index : 0;
+            record.m_user_vertex_data.assign(bytes + first * call.m_user_stride,
+                                             bytes + (first + call.m_vertex_count) * call.m_user_stride);
+        }
+        if (call.m_user_indices) {
+            const auto* bytes = static_cast<const std::uint8_t*>(call.m_user_indices);
+            for (std::uint32_t i = 0; i < primitive_vertex_count(call.m_type, call.m_primitive_count); ++i) {
+                std::uint32_t index = 0;
+                std::memcpy(&index, bytes + static_cast<std::size_t>(i) * call.m_index_size, call.m_index_size);
+                record.m_user_index_data.push_back(index);
+            }
+        }
         m_control.m_draws.push_back(record);
         return k_ok;
     }

@@ -71,6 +71,11 @@ struct draw_record {
     // shader constant register c0.
     base_texture* m_texture0 = nullptr;
     std::array<float, 4> m_vs_c0{};
+    // User-memory draws: copies of the vertices from the first index on (vertex
+    // count x stride bytes, or those of the primitives without indices) and of the
+    // indices.
+    std::vector<std::uint8_t> m_user_vertex_data;
+    std::vector<std::uint32_t> m_user_index_data;
 };
 
 struct lock_record {

@@ -6,6 +6,7 @@
 
 #include "engine/core/logging.h"
 #include "engine/render/dx_font.h"
+#include "engine/render/packed_colour.h"
 #include "tests/engine/render/null_device_fixture.h"
 
 namespace vask {
@@ -33,11 +34,11 @@ private:
 
 using dx_font_test = null_device_fixture;
 
-TEST(pack_argb_test, channels_are_clamped_and_rounded)
+TEST(pack_colour_test, channels_are_clamped_and_rounded)
 {
-    EXPECT_EQ(pack_argb({1.0f, 0.0f, 0.5f, 1.0f}), 0xFFFF0080u);
-    EXPECT_EQ(pack_argb({2.0f, -1.0f, 0.2f, 0.0f}), 0x00FF0033u);
-    EXPECT_EQ(pack_argb({0.99f, 0.001f, 0.0f, 0.5f}), 0x80FC0000u);
+    EXPECT_EQ(pack_colour({1.0f, 0.0f, 0.5f, 1.0f}), 0xFFFF0080u);
+    EXPECT_EQ(pack_colour({2.0f, -1.0f, 0.2f, 0.0f}), 0x00FF0033u);
+    EXPECT_EQ(pack_colour({0.99f, 0.001f, 0.0f, 0.5f}), 0x80FC0000u);
 }
 
 TEST_F(dx_font_test, point_sizes_become_bold_pixel_heights_at_96_dpi)

@@ -88,7 +88,7 @@ private:
 // Releases what its loader made.
 class blank_texture_cache : public resource_cache<d3d9::texture> {
 public:
-    explicit blank_texture_cache(blank_texture_loader& loader) : resource_cache<d3d9::texture>(loader) {}
+    explicit blank_texture_cache(resource_loader<d3d9::texture>& loader) : resource_cache<d3d9::texture>(loader) {}
     ~blank_texture_cache() override
     {
         for (auto& [key, entry] : entries())

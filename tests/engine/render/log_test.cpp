@@ -9,6 +9,7 @@
 #include "engine/render/camera_drag.h"
 #include "engine/render/d3d_error.h"
 #include "engine/render/dinput_mouse.h"
+#include "log_capture.h"
 #include "null_device_fixture.h"
 #include "platform/dinput/null_mouse.h"
 #include "platform/win32/message_queue.h"
@@ -18,35 +19,8 @@
 namespace vask {
 namespace {
 
+using testing::log_capture;
 using testing::null_device_fixture;
-
-// Keeps every message of one channel while it lives.
-class log_capture {
-public:
-    explicit log_capture(const std::string& channel)
-    {
-        flush_log_cache();
-        m_rule = log_manager::instance().add_appender(
-            channel, [this](const std::string&, const std::string& m) { m_lines.push_back(m); }, "capture", 0);
-    }
-    ~log_capture() { log_manager::instance().remove_rule(m_rule); }
-    log_capture(const log_capture&) = delete;
-    log_capture& operator=(const log_capture&) = delete;
-
-    bool contains(const std::string& line) const
-    {
-        for (const std::string& l : m_lines) {
-            if (l == line)
-                return true;
-        }
-        return false;
-    }
-
-    std::vector<std::string> m_lines;
-
-private:
-    log_rule_id m_rule = 0;
-};
 
 class log_test : public null_device_fixture {};
 

@@ -321,6 +321,16 @@ TEST_F(quad_batch_test, single_quads_draw_from_memory_and_the_depth_reset_restor
         EXPECT_EQ(draws[i].m_primitive_count, 2u) << i;
         EXPECT_EQ(draws[i].m_vertex_count, 4u) << i;
     }
+    const auto floats = [](const std::vector<std::uint8_t>& bytes) {
+        std::vector<float> out(bytes.size() / 4);
+        std::memcpy(out.data(), bytes.data(), out.size() * 4);
+        return out;
+    };
+    EXPECT_EQ(floats(draws[0].m_user_vertex_data), (std::vector<float>{1, 2, 0, 4, 2, 0, 4, 6, 0, 1, 6, 0}));
+    EXPECT_EQ(floats(draws[1].m_user_vertex_data),
+              (std::vector<float>{1, 2, 0, 0, 0, 4, 2, 0, 1, 0, 4, 6, 0, 1, 1, 1, 6, 0, 0, 1}));
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(draws[i].m_user_index_data, (std::vector<std::uint32_t>{0, 1, 3, 1, 2, 3})) << i;
     EXPECT_EQ(draws[2].m_vs_c0, make_screen_params(800, 600));
     float z = 0.0f;
     (*m_effect)->get_float("z_value", &z);
