@@ -1,0 +1,7 @@
+#include "game/world/world_services.h"
+
+void place_effect(const effect_handle& effect, const d3dx::matrix& world)
+{
+    if (effect)
+        effect->set_transform(world);
+}
