@@ -131,6 +131,11 @@ protected:
         return k_ok;
     }
 
+    void on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags) override
+    {
+        m_control.m_buffer_locks.push_back({b.type(), offset, size, flags});
+    }
+
     hresult do_draw(const draw_call& call) override
     {
         m_control.m_draws.push_back({call.m_type, call.m_primitive_count, call.m_indexed,

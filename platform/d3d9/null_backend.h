@@ -73,6 +73,15 @@ struct lock_record {
     std::uint32_t m_flags = 0;
 };
 
+// A vertex or index buffer lock, noted when it is unlocked: the range as the lock
+// gave it (a size of 0 already counted to the end).
+struct buffer_lock_record {
+    resource_type m_type = resource_type::k_vertex_buffer;
+    std::uint32_t m_offset = 0;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_flags = 0;
+};
+
 // The scriptable state and the records of one null device.
 struct device_control {
     // test_cooperative_level gives these first, one a call, then the level.
@@ -90,6 +99,8 @@ struct device_control {
     std::vector<draw_record> m_draws;
     // Surface locks (standalone surfaces and texture levels), in order.
     std::vector<lock_record> m_locks;
+    // Buffer locks, in order.
+    std::vector<buffer_lock_record> m_buffer_locks;
 
     void lose() { m_cooperative_level = k_err_device_lost; }
     void make_resettable() { m_cooperative_level = k_err_device_not_reset; }
