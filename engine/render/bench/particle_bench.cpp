@@ -6,8 +6,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "engine/core/props_parser.h"
@@ -17,7 +19,6 @@
 #include "engine/render/dx9_device.h"
 #include "engine/render/dx9_device_factory.h"
 #include "engine/render/particle_effect_manager.h"
-#include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect.h"
 #include "platform/win32/backend.h"
 
@@ -25,57 +26,81 @@ namespace {
 
 constexpr int k_frames = 300;
 
-const char k_effect[] = R"(
-float4x4 matrix_view_projection;
-float4x4 matrix_orient_particle;
-int vs_render_type;
-int blend_op;
-texture tex_0;
-sampler particle_sampler = sampler_state { Texture = <tex_0>; MinFilter = Linear; MagFilter = Linear; };
-glsl_vertex particle_vs {
-    out vec4 v_color;
-    out vec2 v_uv;
-    void main()
+// The draw's own cost, without the effect's: one pass that sets nothing. (Effects
+// compiled through Boost.Wave fail in optimised builds at the time of writing, see
+// the report of this benchmark.)
+class pass_effect final : public d3dx::effect {
+public:
+    std::uint32_t add_ref() override { return ++m_refs; }
+    std::uint32_t release() override
     {
-        vec3 corner = (matrix_orient_particle * vec4(in_texcoord0, 0.0, 0.0)).xyz;
-        gl_Position = matrix_view_projection * vec4(in_position + corner, 1.0);
-        v_color = in_color0;
-        v_uv = in_texcoord1;
+        const std::uint32_t left = --m_refs;
+        if (left == 0)
+            delete this;
+        return left;
     }
-}
-glsl_fragment particle_fs {
-    in vec4 v_color;
-    in vec2 v_uv;
-    void main()
+    d3dx::hresult get_device(d3d9::device** out) override
     {
-        vec4 c = texture(particle_sampler, v_uv) * v_color;
-        out_color = vec4(c.rgb * c.a, blend_op == 0 ? c.a : 0.0);
+        *out = nullptr;
+        return d3d9::k_e_fail;
     }
-}
-technique particles { pass p0 {
-    VertexShader = particle_vs; PixelShader = particle_fs;
-    AlphaBlendEnable = true; SrcBlend = One; DestBlend = InvSrcAlpha; ZWriteEnable = false; CullMode = None;
-} }
-)";
+    d3dx::hresult get_pool(d3dx::effect_pool** out) override
+    {
+        *out = nullptr;
+        return d3d9::k_ok;
+    }
+    d3dx::handle get_technique_by_name(const char*) override { return nullptr; }
+    d3dx::handle get_technique(std::uint32_t) override { return nullptr; }
+    std::uint32_t get_technique_count() override { return 0; }
+    const char* get_technique_name(d3dx::handle) override { return nullptr; }
+    d3dx::handle get_current_technique() override { return nullptr; }
+    d3dx::hresult set_technique(d3dx::handle) override { return d3d9::k_ok; }
+    d3dx::hresult validate_technique(d3dx::handle) override { return d3d9::k_ok; }
+    d3dx::hresult find_next_valid_technique(d3dx::handle, d3dx::handle* out) override
+    {
+        *out = nullptr;
+        return d3d9::k_s_false;
+    }
+    d3dx::hresult begin(std::uint32_t* passes, std::uint32_t) override
+    {
+        *passes = 1;
+        return d3d9::k_ok;
+    }
+    d3dx::hresult begin_pass(std::uint32_t) override { return d3d9::k_ok; }
+    d3dx::hresult commit_changes() override { return d3d9::k_ok; }
+    d3dx::hresult end_pass() override { return d3d9::k_ok; }
+    d3dx::hresult end() override { return d3d9::k_ok; }
+    d3dx::hresult set_float(const char*, float) override { return d3d9::k_ok; }
+    d3dx::hresult set_float_array(const char*, const float*, std::uint32_t) override { return d3d9::k_ok; }
+    d3dx::hresult set_int(const char*, std::int32_t) override { return d3d9::k_ok; }
+    d3dx::hresult set_bool(const char*, bool) override { return d3d9::k_ok; }
+    d3dx::hresult set_vector(const char*, const d3dx::vector4&) override { return d3d9::k_ok; }
+    d3dx::hresult set_vector_array(const char*, const d3dx::vector4*, std::uint32_t) override { return d3d9::k_ok; }
+    d3dx::hresult set_matrix(const char*, const d3dx::matrix&) override { return d3d9::k_ok; }
+    d3dx::hresult set_matrix_array(const char*, const d3dx::matrix*, std::uint32_t) override { return d3d9::k_ok; }
+    d3dx::hresult set_texture(const char*, d3d9::base_texture*) override { return d3d9::k_ok; }
+    d3dx::hresult get_float(const char*, float*) override { return d3d9::k_e_fail; }
+    d3dx::hresult get_int(const char*, std::int32_t*) override { return d3d9::k_e_fail; }
+    d3dx::hresult get_bool(const char*, bool*) override { return d3d9::k_e_fail; }
+    d3dx::hresult get_vector(const char*, d3dx::vector4*) override { return d3d9::k_e_fail; }
+    d3dx::hresult get_matrix(const char*, d3dx::matrix*) override { return d3d9::k_e_fail; }
+    d3dx::hresult get_matrix_array(const char*, d3dx::matrix*, std::uint32_t) override { return d3d9::k_e_fail; }
+    d3dx::hresult get_texture(const char*, d3d9::base_texture** out) override
+    {
+        *out = nullptr;
+        return d3d9::k_e_fail;
+    }
+    d3dx::hresult on_lost_device() override { return d3d9::k_ok; }
+    d3dx::hresult on_reset_device() override { return d3d9::k_ok; }
+
+private:
+    ~pass_effect() override = default;
+    std::uint32_t m_refs = 1;
+};
 
 class effect_loader final : public vask::resource_loader<d3dx::effect> {
 public:
-    explicit effect_loader(d3d9::device* device) : m_device(device) {}
-    d3dx::effect* load(const std::wstring&, std::int32_t) override
-    {
-        d3dx::effect* e = nullptr;
-        d3dx::buffer* errors = nullptr;
-        if (d3d9::failed(d3dx::create_effect(m_device, k_effect, sizeof k_effect - 1, nullptr, nullptr, 0, nullptr,
-                                             &e, &errors))) {
-            std::fprintf(stderr, "particle_bench: %s\n",
-                         errors ? static_cast<const char*>(errors->get_buffer_pointer()) : "no effect");
-            std::exit(1);
-        }
-        return e;
-    }
-
-private:
-    d3d9::device* m_device;
+    d3dx::effect* load(const std::wstring&, std::int32_t) override { return new pass_effect; }
 };
 
 class texture_loader final : public vask::resource_loader<d3d9::texture> {
@@ -95,16 +120,16 @@ private:
 // Each system keeps its 3072 particles: a one-second life, emitted all through it.
 std::string systems_text()
 {
-    std::string text;
+    std::ostringstream text;
     for (int i = 0; i < 14; ++i) {
-        text += "s" + std::to_string(10 + i) +
-                " { offset 0 length 1 cycles 0 particle_count 3072 emit_period 1 emit_position 1 "
+        text << 's' << 10 + i
+             << " { offset 0 length 1 cycles 0 particle_count 3072 emit_period 1 emit_position 1 "
                 "p1 (2, 0.5, 0) emit_params (0, 180, 0, 360) emit_velocity 1 v1 (1, 3, 0) a0 (0, -1, 0) "
                 "scale (0.05, 0.02) rotation (0, 90) color (0xFFFFFFFF, 0x80FF8000, 0x00FF0000) "
-                "texture (0, 3) frame_cells (2, 2) frames 4 orient_type " +
-                std::to_string(i % 3) + " }\n";
+                "texture (0, 3) frame_cells (2, 2) frames 4 orient_type "
+             << i % 3 << " }\n";
     }
-    return text;
+    return text.str();
 }
 
 vask::props::composite parse(const std::string& text)
@@ -146,7 +171,7 @@ int main()
         factory.select_depth_stencil();
         d3d9::device* d = factory.create_device(window->handle());
         vask::dx9_device device(factory, d);
-        effect_loader effects_loader(d);
+        effect_loader effects_loader;
         texture_loader textures_loader(d);
         vask::resource_cache<d3dx::effect> effects(effects_loader);
         vask::resource_cache<d3d9::texture> textures(textures_loader);

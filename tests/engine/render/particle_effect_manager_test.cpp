@@ -369,5 +369,39 @@ TEST_F(particle_manager_test, a_mixed_device_draws_with_software_processing_and_
     EXPECT_FALSE(m_d3d_device->get_software_vertex_processing());
 }
 
+// The fixture effect in the dialect takes every parameter the draw sets, with its kind.
+TEST_F(particle_manager_test, the_fixture_effect_takes_what_the_draw_sets)
+{
+    make_device();
+    testing::fixture_caches caches(m_d3d_device);
+    particle_effect_manager m(*m_device, caches.m_effects, caches.m_textures, nullptr);
+    m.renderer().add_systems(L"spot", read_particle_systems(parse_sp("spot { offset 0 particle_count 2 cycles 0 "
+                                                                     "material_id 1 texture_id \"spot\" "
+                                                                     "frame_cells (1, 1) }"),
+                                                            L"spot.sp"));
+    m.register_effects(parse_sp("spot { particle { system \"spot\" } }"));
+    particle_effect_handle h = m.create_effect(L"spot", 0);
+    m.update(at(0.5));
+    camera_matrices camera;
+    camera.m_view_projection = d3dx::matrix::identity();
+    camera.m_view_projection.m[0][0] = 0.5f;
+    ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+    m.draw(camera, -1);
+    ASSERT_EQ(control().m_draws.size(), 1u);
+
+    d3dx::effect* p1 = caches.m_effects.get(L"p1", 1)->m_object;
+    std::int32_t blend = -1;
+    EXPECT_EQ(p1->get_int("blend_op", &blend), d3d9::k_ok);
+    EXPECT_EQ(blend, 1);
+    d3dx::matrix vp;
+    EXPECT_EQ(p1->get_matrix("matrix_view_projection", &vp), d3d9::k_ok);
+    EXPECT_EQ(vp, camera.m_view_projection);
+    d3d9::base_texture* texture = nullptr;
+    EXPECT_EQ(p1->get_texture("tex_0", &texture), d3d9::k_ok);
+    EXPECT_EQ(texture, caches.m_textures.get(L"spot", 0)->m_object);
+    if (texture)
+        texture->release();
+}
+
 }  // namespace
 }  // namespace vask
