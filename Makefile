@@ -1,5 +1,5 @@
 # The two set-up commands of a new machine.
-#   make run   installs what is missing, builds the game and starts it on the bundled data
+#   make run   installs what is missing, builds the game and its data and starts it in the build's run folder
 #   make test  installs what is missing, builds with sanitizers and runs every test
 #   make bench builds the release benchmarks and runs every one (prints `figure` lines)
 
@@ -16,7 +16,7 @@ build: deps
 	cmake --build build/default -j $(JOBS)
 
 run: build
-	./build/default/game/app/quillent $(ARGS)
+	cd build/default/run && ../game/app/quillent $(ARGS)
 
 test: deps
 	cmake --preset asan

@@ -1,6 +1,7 @@
 #include "engine/audio/streaming_sound.h"
 
 #include "engine/core/log_channels.h"
+#include "engine/core/thread_signal_stack.h"
 #include "platform/mmio/periodic_timer.h"
 #include "platform/win32/sync.h"
 
@@ -126,6 +127,7 @@ void streaming_sound::start_thread()
     std::promise<std::uint32_t> started;
     std::future<std::uint32_t> id = started.get_future();
     m_thread = std::thread([this, &started] {
+        const thread_signal_stack signal_stack;
         started.set_value(win32::get_current_thread_id());
         thread_proc();
     });

@@ -364,15 +364,17 @@ public:
 
 }  // namespace
 
-// White space, "//" comments ended by a line feed and "/* */" comments; an
-// unterminated comment is no comment.
+// White space, "//" comments ended by a line end and "/* */" comments; an
+// unterminated comment is no comment. The stream folds only the pairs of CR and LF,
+// so a lone CR ends a comment too, as it ends a line everywhere else.
 struct comment_skipper : public sp::grammar<comment_skipper> {
     template <class ScannerT>
     struct definition {
         explicit definition(const comment_skipper&)
         {
             skip = wide_space_parser()
-                 | (sp::str_p(L"//") >> *(sp::anychar_p - sp::ch_p(L'\n')) >> sp::ch_p(L'\n'))
+                 | (sp::str_p(L"//") >> *(sp::anychar_p - sp::ch_p(L'\n') - sp::ch_p(L'\r')) >>
+                    (sp::ch_p(L'\n') | sp::ch_p(L'\r')))
                  | (sp::str_p(L"/*") >> *(sp::anychar_p - sp::str_p(L"*/")) >> sp::str_p(L"*/"));
         }
         const sp::rule<ScannerT>& start() const { return skip; }

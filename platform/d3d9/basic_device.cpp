@@ -303,6 +303,15 @@ hresult basic_device::get_device_caps(caps& out)
     return k_ok;
 }
 
+bool basic_device::show_cursor(bool show)
+{
+    // No cursor image can be given to the device, so a shown device cursor draws
+    // nothing; the window's cursor stays the window service's.
+    const bool was = m_cursor_shown;
+    m_cursor_shown = show;
+    return was;
+}
+
 hresult basic_device::get_back_buffer(std::uint32_t swap_chain, std::uint32_t index, back_buffer_type type,
                                       surface** out)
 {
@@ -886,16 +895,10 @@ hresult basic_device::validate_draw(const draw_call& call, bool user_memory) con
         if (end > m_indices->length())
             return k_err_invalid_call;
         // The vertices the indices really reach, whatever the call claims.
-        std::uint32_t highest = 0;
-        std::uint32_t lowest = 0xFFFFFFFFu;
-        const std::uint8_t* bytes = m_indices->memory().data();
-        for (std::uint64_t at = static_cast<std::uint64_t>(call.m_start_index) * call.m_index_size; at < end;
-             at += call.m_index_size) {
-            std::uint32_t index = 0;
-            std::memcpy(&index, bytes + at, call.m_index_size);
-            highest = std::max(highest, index);
-            lowest = std::min(lowest, index);
-        }
+        const index_range reach =
+            m_indices->bounds(call.m_start_index, static_cast<std::uint32_t>(end / call.m_index_size));
+        const std::uint32_t highest = reach.m_highest;
+        const std::uint32_t lowest = reach.m_lowest;
         const std::int64_t top = static_cast<std::int64_t>(call.m_base_vertex) + highest;
         const std::int64_t bottom = static_cast<std::int64_t>(call.m_base_vertex) + lowest;
         if (bottom < 0 || top < 0)

@@ -73,6 +73,7 @@ public:
     hresult present(const rect* source, const rect* dest, window_handle override_window,
                     const void* dirty_region) override;
     hresult get_device_caps(caps& out) override;
+    bool show_cursor(bool show) override;
     hresult get_back_buffer(std::uint32_t swap_chain, std::uint32_t index, back_buffer_type type,
                             surface** out) override;
 
@@ -150,6 +151,9 @@ public:
     // Back-end hooks.
     virtual hresult on_surface_lock(basic_surface&, const rect&, std::uint32_t) { return k_ok; }
     virtual void on_surface_unlock(basic_surface&, const rect&, std::uint32_t) {}
+    // A back-end's own storage for a buffer lock (offset, size, flags), or null for
+    // the buffer's memory. Index buffers are always locked in memory: draws read them.
+    virtual void* on_buffer_lock(buffer_core&, std::uint32_t, std::uint32_t, std::uint32_t) { return nullptr; }
     virtual void on_buffer_unlock(buffer_core&, std::uint32_t, std::uint32_t, std::uint32_t) {}
     // A render target stops being one (it may be read back next).
     virtual void on_target_unbound(basic_surface&) {}
@@ -242,6 +246,7 @@ private:
 
     bool m_in_scene = false;
     bool m_software_processing = false;
+    bool m_cursor_shown = false;
     viewport m_viewport;
     std::array<std::uint32_t, k_render_state_count> m_render_states{};
     std::array<std::array<std::uint32_t, k_sampler_state_count>, k_max_texture_stages> m_sampler_states{};

@@ -294,7 +294,8 @@ hresult basic_cube_texture::unlock_rect(cube_face face, std::uint32_t level)
 }
 
 buffer_core::buffer_core(basic_device& owner, resource_type type, std::uint32_t length, std::uint32_t usage, pool p)
-    : object_life(owner, kind::k_public), m_type(type), m_usage(usage), m_pool(p), m_memory(length, 0)
+    : object_life(owner, kind::k_public), m_type(type), m_length(length), m_usage(usage), m_pool(p),
+      m_memory(length, 0)
 {
 }
 
@@ -305,7 +306,7 @@ buffer_core::~buffer_core()
 
 hresult buffer_core::lock_range(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags)
 {
-    const auto total = static_cast<std::uint32_t>(m_memory.size());
+    const std::uint32_t total = m_length;
     if (!out || m_locked || offset > total)
         return k_err_invalid_call;
     if (size == 0)
@@ -316,7 +317,14 @@ hresult buffer_core::lock_range(std::uint32_t offset, std::uint32_t size, void**
     m_lock_offset = offset;
     m_lock_size = size;
     m_lock_flags = flags;
-    *out = m_memory.data() + offset;
+    void* mapped = owner().on_buffer_lock(*this, offset, size, flags);
+    m_lock_mapped = mapped != nullptr;
+    if (!mapped) {
+        if (m_memory.size() != m_length)
+            m_memory.assign(m_length, 0);
+        mapped = m_memory.data() + offset;
+    }
+    *out = mapped;
     return k_ok;
 }
 
@@ -348,8 +356,19 @@ hresult basic_vertex_buffer::get_desc(vertex_buffer_desc& out)
 
 basic_index_buffer::basic_index_buffer(basic_device& owner, std::uint32_t length, std::uint32_t usage, format f,
                                        pool p)
-    : buffer_core(owner, resource_type::k_index_buffer, length, usage, p), m_format(f)
+    : buffer_core(owner, resource_type::k_index_buffer, length, usage, p),
+      m_format(f),
+      m_bounds(index_size(), length / index_size())
 {
+}
+
+hresult basic_index_buffer::unlock()
+{
+    if (is_locked() && (lock_flags() & k_lock_read_only) == 0) {
+        const std::uint32_t size = index_size();
+        m_bounds.update(memory().data(), lock_offset() / size, (lock_offset() + lock_size() + size - 1) / size);
+    }
+    return unlock_range();
 }
 
 hresult basic_index_buffer::get_device(device** out)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/d3d9/index_bounds.h"
 #include "platform/d3d9/interfaces.h"
 
 namespace d3d9 {
@@ -21,6 +22,8 @@ struct backend_handle {
     std::int32_t m_level = 0;
     std::uint32_t m_renderbuffer = 0;
     std::uint32_t m_buffer = 0;
+    // A pixel buffer that render-target contents are read into ahead of a lock.
+    std::uint32_t m_pack_buffer = 0;
 };
 
 // Lifetime of a device object: public references (add_ref / release) and the
@@ -89,6 +92,7 @@ public:
     cube_face face() const { return m_face; }
     std::uint32_t level() const { return m_level; }
     bool is_locked() const { return m_locked; }
+    bool lockable() const { return m_lockable; }
     std::uint32_t pitch() const { return m_pitch; }
     std::uint32_t rows() const { return m_rows; }
     std::vector<std::uint8_t>& memory() { return m_memory; }
@@ -97,6 +101,8 @@ public:
     backend_handle m_backend;
     // The graphics card holds newer contents than memory (the surface was drawn into).
     bool m_gpu_newer = false;
+    // A read of those newer contents is under way (into m_backend.m_pack_buffer).
+    bool m_read_pending = false;
 
 private:
     void init(const setup& s);
@@ -184,7 +190,8 @@ public:
     base_texture& as_base() override { return *this; }
 };
 
-// Vertex and index buffers: memory with one lock at a time.
+// Vertex and index buffers: memory with one lock at a time, unless the back-end
+// hands out its own storage for a lock (then memory may be empty).
 class buffer_core : public object_life {
 public:
     buffer_core(basic_device& owner, resource_type type, std::uint32_t length, std::uint32_t usage, pool p);
@@ -193,23 +200,33 @@ public:
     bool blocks_reset() const override { return m_pool == pool::k_default && public_refs() > 0; }
 
     resource_type type() const { return m_type; }
-    std::uint32_t length() const { return static_cast<std::uint32_t>(m_memory.size()); }
+    std::uint32_t length() const { return m_length; }
     std::uint32_t usage() const { return m_usage; }
     pool buffer_pool() const { return m_pool; }
     bool is_locked() const { return m_locked; }
+    // Whether the lock in progress (or the last one) was the back-end's storage.
+    bool lock_mapped() const { return m_lock_mapped; }
     const std::vector<std::uint8_t>& memory() const { return m_memory; }
+    // For a back-end that keeps the contents itself; a later lock that it does not
+    // serve brings the memory back, zero-filled.
+    void drop_memory() { std::vector<std::uint8_t>().swap(m_memory); }
 
     backend_handle m_backend;
 
 protected:
     hresult lock_range(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags);
     hresult unlock_range();
+    std::uint32_t lock_offset() const { return m_lock_offset; }
+    std::uint32_t lock_size() const { return m_lock_size; }
+    std::uint32_t lock_flags() const { return m_lock_flags; }
 
 private:
     resource_type m_type;
+    std::uint32_t m_length;
     std::uint32_t m_usage;
     pool m_pool;
     bool m_locked = false;
+    bool m_lock_mapped = false;
     std::uint32_t m_lock_offset = 0;
     std::uint32_t m_lock_size = 0;
     std::uint32_t m_lock_flags = 0;
@@ -247,12 +264,21 @@ public:
     {
         return lock_range(offset, size, out, flags);
     }
-    hresult unlock() override { return unlock_range(); }
+    // Brings the index bounds of the written range up to date.
+    hresult unlock() override;
     hresult get_desc(index_buffer_desc& out) override;
     format index_format() const { return m_format; }
+    std::uint32_t index_size() const { return m_format == format::k_index32 ? 4 : 2; }
+    // The lowest and highest of indices [first, end) (within the buffer),
+    // without reading them all.
+    index_range bounds(std::uint32_t first, std::uint32_t end) const
+    {
+        return m_bounds.query(memory().data(), first, end);
+    }
 
 private:
     format m_format;
+    index_bounds m_bounds;
 };
 
 class basic_vertex_declaration final : public vertex_declaration, public object_life {

@@ -284,6 +284,8 @@ gl_device::~gl_device()
         glDeleteVertexArrays(1, &v.m_vao);
     for (const auto& [sync, bytes] : m_ring_frames)
         glDeleteSync(sync);
+    for (const auto& [buffer, fence] : m_read_fences)
+        glDeleteSync(fence);
     glDeleteBuffers(1, &m_ring);
     glDeleteBuffers(1, &m_builtins);
     glDeleteFramebuffers(1, &m_read_fbo);
@@ -482,17 +484,36 @@ hresult gl_device::realize_buffer(buffer_core& b)
     glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), b.memory().data(),
                  (b.usage() & k_usage_dynamic) != 0 ? GL_STREAM_DRAW : GL_STATIC_DRAW);
-    return glGetError() == GL_NO_ERROR ? k_ok : k_err_out_of_video_memory;
+    if (glGetError() != GL_NO_ERROR)
+        return k_err_out_of_video_memory;
+    if (is_mapped(b))
+        b.drop_memory();
+    return k_ok;
+}
+
+bool gl_device::is_mapped(const buffer_core& b)
+{
+    return b.type() == resource_type::k_vertex_buffer && b.buffer_pool() == pool::k_default &&
+           (b.usage() & k_usage_dynamic) != 0;
 }
 
 void gl_device::release_backend(backend_handle& h)
 {
-    if (!h.m_texture && !h.m_renderbuffer && !h.m_buffer)
+    if (!h.m_texture && !h.m_renderbuffer && !h.m_buffer && !h.m_pack_buffer)
         return;
+    const auto fence = m_read_fences.find(h.m_pack_buffer);
     if (!make_current()) {
+        if (fence != m_read_fences.end())
+            m_read_fences.erase(fence);
         h = {};  // freed with the context
         return;
     }
+    if (fence != m_read_fences.end()) {
+        glDeleteSync(fence->second);
+        m_read_fences.erase(fence);
+    }
+    if (h.m_pack_buffer)
+        glDeleteBuffers(1, &h.m_pack_buffer);
     if (h.m_texture) {
         // GL unbinds a deleted texture from every unit; its name may come back.
         for (unit_binding& u : m_units) {
@@ -580,10 +601,72 @@ void gl_device::upload_level(basic_surface& s)
         glGenerateMipmap(target);
 }
 
+void gl_device::start_read(basic_surface& s)
+{
+    const gl_format* g = find_gl_format(s.desc().m_format);
+    if (!s.lockable() || !s.m_gpu_newer || s.m_read_pending || !g || g->m_compressed || g->m_depth ||
+        !s.m_backend.m_texture || !make_current())
+        return;
+    const auto size = static_cast<GLsizeiptr>(s.memory().size());
+    if (!s.m_backend.m_pack_buffer) {
+        // Made once per surface and kept, so that reads allocate nothing.
+        glGenBuffers(1, &s.m_backend.m_pack_buffer);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, s.m_backend.m_pack_buffer);
+        glBufferData(GL_PIXEL_PACK_BUFFER, size, nullptr, GL_STREAM_READ);
+    } else {
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, s.m_backend.m_pack_buffer);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_read_fbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, s.m_backend.m_target, s.m_backend.m_texture,
+                           s.m_backend.m_level);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(s.pitch() / layout_of(s.desc().m_format).m_bytes));
+    glReadPixels(0, 0, static_cast<GLsizei>(s.desc().m_width), static_cast<GLsizei>(s.desc().m_height),
+                 g->m_transfer_format, g->m_transfer_type, nullptr);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    GLsync& fence = m_read_fences[s.m_backend.m_pack_buffer];
+    if (fence)
+        glDeleteSync(fence);
+    fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    s.m_read_pending = true;
+    ++m_read_backs.m_started;
+}
+
+bool gl_device::finish_read(basic_surface& s)
+{
+    s.m_read_pending = false;
+    const auto fence = m_read_fences.find(s.m_backend.m_pack_buffer);
+    if (fence == m_read_fences.end() || !make_current())
+        return false;
+    GLenum waited = GL_TIMEOUT_EXPIRED;
+    while (waited == GL_TIMEOUT_EXPIRED)
+        waited = glClientWaitSync(fence->second, GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64{1000000000});
+    glDeleteSync(fence->second);
+    m_read_fences.erase(fence);
+    if (waited == GL_WAIT_FAILED)
+        return false;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, s.m_backend.m_pack_buffer);
+    glGetBufferSubData(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(s.memory().size()), s.memory().data());
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    if (is_opaque(s))
+        make_opaque(s.desc().m_format, s.memory().data(), s.pitch(), s.desc().m_width, s.desc().m_height);
+    ++m_read_backs.m_served;
+    return true;
+}
+
+void gl_device::on_target_unbound(basic_surface& s)
+{
+    start_read(s);
+}
+
 hresult gl_device::on_surface_lock(basic_surface& s, const rect&, std::uint32_t)
 {
     if (s.m_gpu_newer) {
-        read_image(s, s.memory().data(), s.pitch());
+        if (!s.m_read_pending || !finish_read(s)) {
+            read_image(s, s.memory().data(), s.pitch());
+            ++m_read_backs.m_immediate;
+        }
         s.m_gpu_newer = false;
     }
     return k_ok;
@@ -595,16 +678,59 @@ void gl_device::on_surface_unlock(basic_surface& s, const rect&, std::uint32_t f
         upload_level(s);
 }
 
+void* gl_device::on_buffer_lock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
+{
+    if (!is_mapped(b) || size == 0 || !b.m_backend.m_buffer || !make_current())
+        return nullptr;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+    GLbitfield access = 0;
+    if ((flags & k_lock_read_only) != 0) {
+        access = GL_MAP_READ_BIT;
+    } else if ((flags & k_lock_discard) != 0) {
+        // Fresh storage under the same name: the draws so far keep reading the old
+        // one, so nothing waits for them.
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), nullptr, GL_STREAM_DRAW);
+        access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    } else if ((flags & k_lock_no_overwrite) != 0) {
+        // The caller promises not to touch bytes a draw still reads; bytes it does
+        // not write keep their contents.
+        access = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    } else {
+        access = GL_MAP_WRITE_BIT | ((b.usage() & k_usage_write_only) != 0 ? 0 : GL_MAP_READ_BIT);
+    }
+    return glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
+}
+
 void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags)
 {
-    if ((flags & k_lock_read_only) != 0 || size == 0 || !b.m_backend.m_buffer || !make_current())
+    if (!b.m_backend.m_buffer || !make_current())
+        return;
+    if (b.lock_mapped()) {
+        glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+        glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+        return;
+    }
+    if ((flags & k_lock_read_only) != 0 || size == 0)
         return;
     glBindBuffer(GL_COPY_WRITE_BUFFER, b.m_backend.m_buffer);
+    const bool dynamic = (b.usage() & k_usage_dynamic) != 0;
+    const std::uint8_t* bytes = b.memory().data() + offset;
+    if (dynamic && (flags & (k_lock_discard | k_lock_no_overwrite)) == k_lock_no_overwrite) {
+        // Written into bytes no draw reads: copied in without waiting for the draws.
+        if (void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size,
+                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT)) {
+            std::memcpy(p, bytes, size);
+            glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+            return;
+        }
+    }
     // Discarding lets the driver hand out fresh storage instead of waiting for draws
-    // that still read the old contents.
-    if ((flags & k_lock_discard) != 0)
-        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, b.memory().data() + offset);
+    // that still read the old contents. The whole memory goes in, so that the GL
+    // side never holds indices other than those the draws were checked against.
+    if (dynamic && (flags & k_lock_discard) != 0)
+        glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(b.length()), b.memory().data(), GL_STREAM_DRAW);
+    else
+        glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, bytes);
 }
 
 hresult gl_device::bind_targets()
@@ -657,8 +783,10 @@ hresult gl_device::bind_targets()
 void gl_device::mark_targets_drawn()
 {
     for (std::uint32_t i = 0; i < k_max_render_targets; ++i) {
-        if (basic_surface* t = render_target(i))
+        if (basic_surface* t = render_target(i)) {
             t->m_gpu_newer = true;
+            t->m_read_pending = false;  // a read under way misses this
+        }
     }
 }
 
@@ -1139,6 +1267,7 @@ hresult gl_device::do_present()
     const auto bh = static_cast<GLint>(back->desc().m_height);
     // The window's framebuffer has its origin at the bottom: the copy turns the rows over.
     glBlitFramebuffer(0, 0, bw, bh, 0, h, w, 0, GL_COLOR_BUFFER_BIT, (bw == w && bh == h) ? GL_NEAREST : GL_LINEAR);
+    start_read(*back_buffer());
     SDL_GL_SwapWindow(m_window);
     m_attachments_known = false;
     m_draw_fbo_bound = false;
@@ -1161,6 +1290,12 @@ bool set_pass_program(device* d, GLuint program, std::uint32_t sampler_stages)
 {
     auto* g = dynamic_cast<gl_device*>(d);
     return g && g->set_pass_program(program, sampler_stages);
+}
+
+read_back_counts read_back_counts_of(device* d)
+{
+    auto* g = dynamic_cast<gl_device*>(d);
+    return g ? g->read_backs() : read_back_counts{};
 }
 
 }  // namespace d3d9::gl

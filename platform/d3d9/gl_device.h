@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/d3d9/basic_device.h"
+#include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_pipeline.h"
 #include "platform/d3d9/gl_program_hook.h"
 
@@ -34,13 +35,16 @@ public:
 
     hresult on_surface_lock(basic_surface& s, const rect& area, std::uint32_t flags) override;
     void on_surface_unlock(basic_surface& s, const rect& area, std::uint32_t flags) override;
+    void* on_buffer_lock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags) override;
     void on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags) override;
+    void on_target_unbound(basic_surface& s) override;
     void release_backend(backend_handle& h) override;
     void forget_layout(std::uint64_t layout_id) override;
 
     // The hook of gl_program_hook.h.
     bool make_context_current() { return make_current(); }
     bool set_pass_program(GLuint program, std::uint32_t sampler_stages);
+    const read_back_counts& read_backs() const { return m_read_backs; }
 
 protected:
     ~gl_device() override;
@@ -81,6 +85,9 @@ private:
     };
     using sampler_key = std::array<std::uint32_t, 9>;
 
+    // Dynamic default-pool vertex buffers: locks map the GL storage itself, and the
+    // buffer keeps no memory copy.
+    static bool is_mapped(const buffer_core& b);
     // False once the window is gone: then no GL call may be made.
     bool make_current();
     void on_window_destroyed();
@@ -103,6 +110,11 @@ private:
     void forget_unit(GLuint unit);
     void mark_targets_drawn();
     void read_image(const basic_surface& s, std::uint8_t* out, std::uint32_t pitch);
+    // Reads a drawn lockable target into its pixel buffer behind a fence, so that a
+    // lock later waits only for the draws made before this point.
+    void start_read(basic_surface& s);
+    // Brings the pending read into memory; false when it cannot be had.
+    bool finish_read(basic_surface& s);
     void upload_level(basic_surface& s);
 
     window_handle m_handle;
@@ -140,6 +152,10 @@ private:
     std::size_t m_ring_used = 0;
     std::size_t m_ring_frame_bytes = 0;
     std::deque<std::pair<GLsync, std::size_t>> m_ring_frames;
+
+    // The fence of each pixel buffer's read, by the buffer's name.
+    std::unordered_map<GLuint, GLsync> m_read_fences;
+    read_back_counts m_read_backs;
 };
 
 }  // namespace d3d9::gl

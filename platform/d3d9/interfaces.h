@@ -124,6 +124,10 @@ public:
     virtual hresult present(const rect* source, const rect* dest, window_handle override_window,
                             const void* dirty_region) = 0;
     virtual hresult get_device_caps(caps& out) = 0;
+    // IDirect3DDevice9::ShowCursor: shows or hides the device cursor and gives
+    // whether it was shown. The device cursor starts hidden; it is not the window's
+    // cursor, which this leaves alone.
+    virtual bool show_cursor(bool show) = 0;
     virtual hresult get_back_buffer(std::uint32_t swap_chain, std::uint32_t index, back_buffer_type type,
                                     surface** out) = 0;
 

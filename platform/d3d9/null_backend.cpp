@@ -131,16 +131,21 @@ protected:
         return k_ok;
     }
 
-    void on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint32_t size, std::uint32_t flags) override
+    void on_buffer_unlock(buffer_core& buffer, std::uint32_t offset, std::uint32_t size,
+                          std::uint32_t flags) override
     {
-        m_control.m_buffer_locks.push_back({b.type(), offset, size, flags});
+        m_control.m_buffer_locks.push_back({dynamic_cast<resource*>(&buffer), offset, size, flags});
     }
 
     hresult do_draw(const draw_call& call) override
     {
-        m_control.m_draws.push_back({call.m_type, call.m_primitive_count, call.m_indexed,
-                                     call.m_user_vertices != nullptr, call.m_fvf, render_target(0),
-                                     call.m_start_index, call.m_min_index, call.m_vertex_count});
+        draw_record record{call.m_type,        call.m_primitive_count, call.m_indexed,
+                           call.m_user_vertices != nullptr, call.m_fvf, render_target(0),
+                           call.m_start_index, call.m_min_index,       call.m_vertex_count};
+        if (texture_core* t = bound_texture(0))
+            record.m_texture0 = &t->as_base();
+        std::copy_n(vertex_constants(), 4, record.m_vs_c0.begin());
+        m_control.m_draws.push_back(record);
         return k_ok;
     }
 

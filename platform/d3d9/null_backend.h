@@ -6,6 +6,7 @@
 // Devices are made for windows of the window service (null windows do); a zero
 // back-buffer size takes the window's client size.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <set>
@@ -66,6 +67,10 @@ struct draw_record {
     std::uint32_t m_start_index = 0;
     std::uint32_t m_min_index = 0;
     std::uint32_t m_vertex_count = 0;
+    // What the draw read besides its vertices: the texture of stage 0 and vertex
+    // shader constant register c0.
+    base_texture* m_texture0 = nullptr;
+    std::array<float, 4> m_vs_c0{};
 };
 
 struct lock_record {
@@ -73,10 +78,9 @@ struct lock_record {
     std::uint32_t m_flags = 0;
 };
 
-// A vertex or index buffer lock, noted when it is unlocked: the range as the lock
-// gave it (a size of 0 already counted to the end).
+// A vertex or index buffer lock, recorded when it ends (at the unlock).
 struct buffer_lock_record {
-    resource_type m_type = resource_type::k_vertex_buffer;
+    resource* m_buffer = nullptr;
     std::uint32_t m_offset = 0;
     std::uint32_t m_size = 0;
     std::uint32_t m_flags = 0;
@@ -99,7 +103,7 @@ struct device_control {
     std::vector<draw_record> m_draws;
     // Surface locks (standalone surfaces and texture levels), in order.
     std::vector<lock_record> m_locks;
-    // Buffer locks, in order.
+    // Vertex and index buffer locks, in order.
     std::vector<buffer_lock_record> m_buffer_locks;
 
     void lose() { m_cooperative_level = k_err_device_lost; }

@@ -11,10 +11,12 @@
 #include <span>
 #include <tuple>
 
-#include "platform/win32/ref_counted.h"
+#include "platform/d3d9/gl_program_hook.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect_dialect.h"
+#include "platform/d3dx/effect_gl.h"
 #include "platform/d3dx/effect_glsl.h"
+#include "platform/win32/ref_counted.h"
 #include "platform/win32/system.h"
 
 namespace d3dx {
@@ -159,6 +161,12 @@ public:
             }
         }
         m_valid.assign(m_program.m_techniques.size(), -1);
+        // On the real back-end the programs are linked in GL as techniques are
+        // validated or begun.
+        m_gl = d3d9::gl::make_device_context_current(m_device);
+        if (m_gl)
+            for (const auto& passes : m_programs)
+                m_gl_passes.emplace_back(passes.size());
         if (!m_program.m_techniques.empty())
             m_current = 0;
         return ok;
@@ -267,6 +275,8 @@ public:
     {
         if (!m_begun || m_in_pass || pass >= technique().m_passes.size())
             return d3d9::k_err_invalid_call;
+        if (!valid(static_cast<std::size_t>(m_current)))
+            return d3d9::k_e_fail;
         m_pass = pass;
         m_in_pass = true;
         apply_pass();
@@ -279,6 +289,7 @@ public:
             return d3d9::k_err_invalid_call;
         bind_textures();
         write_registers(false);
+        upload_gl();
         return d3d9::k_ok;
     }
 
@@ -287,6 +298,7 @@ public:
         if (!m_in_pass)
             return d3d9::k_err_invalid_call;
         m_in_pass = false;
+        leave_gl_program();
         return d3d9::k_ok;
     }
 
@@ -294,6 +306,8 @@ public:
     {
         if (!m_begun)
             return d3d9::k_err_invalid_call;
+        if (m_in_pass)
+            leave_gl_program();
         m_in_pass = false;
         m_begun = false;
         restore_state();
@@ -447,6 +461,13 @@ public:
 protected:
     ~effect_impl() override
     {
+        if (m_in_pass)
+            leave_gl_program();
+        // Without the context (its window is gone) the programs went with it.
+        if (!m_gl_passes.empty() && d3d9::gl::make_device_context_current(m_device))
+            for (auto& passes : m_gl_passes)
+                for (fx_gl_pass& p : passes)
+                    delete_gl_pass(p);
         // Drop the values before the pool they may live in.
         m_values.clear();
         if (m_pool)
@@ -470,10 +491,20 @@ private:
     bool valid(std::size_t technique)
     {
         if (m_valid[technique] < 0) {
-            std::string ignored;
             bool ok = true;
-            for (const fx_glsl_program& p : m_programs[technique])
-                ok = ok && link_glsl(m_program, p, ignored);
+            if (m_gl) {
+                ok = d3d9::gl::make_device_context_current(m_device);
+                for (std::size_t p = 0; ok && p < m_programs[technique].size(); ++p) {
+                    fx_gl_pass& pass = m_gl_passes[technique][p];
+                    if (!pass.m_linked)
+                        link_gl_pass(m_program, m_programs[technique][p], pass);
+                    ok = pass.m_program != 0;
+                }
+            } else {
+                std::string ignored;
+                for (const fx_glsl_program& p : m_programs[technique])
+                    ok = ok && link_glsl(m_program, p, ignored);
+            }
             m_valid[technique] = ok ? 1 : 0;
         }
         return m_valid[technique] == 1;
@@ -618,6 +649,49 @@ private:
                 set({fx_state_kind::k_sampler, u, a.m_state}, resolve(a));
         bind_textures();
         write_registers(true);
+        upload_gl();
+    }
+
+    // The pass's GL program in use, with the parameters and fixed-function inputs
+    // that differ from what it holds.
+    void upload_gl()
+    {
+        if (!m_gl)
+            return;
+        fx_gl_pass& pass = m_gl_passes[static_cast<std::size_t>(m_current)][m_pass];
+        if (!d3d9::gl::set_pass_program(m_device, pass.m_program, pass.m_sampler_stages))
+            return;
+        set_sampler_units(pass);
+        for (std::size_t i = 0; i < m_values.size(); ++i)
+            upload_parameter(pass, i, m_program.m_parameters[i], m_values[i]->m_words, m_values[i]->m_version);
+        if (pass_program().m_fixed_stage)
+            upload_fixed_inputs(pass, fixed_inputs());
+    }
+
+    // Texture stage 0 and the texture factor as the device holds them now.
+    fx_fixed_inputs fixed_inputs()
+    {
+        using tss = d3d9::texture_stage_state;
+        fx_fixed_inputs in{};
+        const tss stage[] = {tss::k_color_op, tss::k_color_arg1, tss::k_color_arg2,
+                             tss::k_alpha_op, tss::k_alpha_arg1, tss::k_alpha_arg2};
+        for (std::size_t i = 0; i < std::size(stage); ++i)
+            m_device->get_texture_stage_state(0, stage[i], in[i]);
+        m_device->get_render_state(d3d9::render_state::k_texture_factor, in[6]);
+        d3d9::base_texture* t = nullptr;
+        m_device->get_texture(0, &t);
+        if (t) {
+            in[7] = t->get_type() == d3d9::resource_type::k_texture ? 1 : 0;
+            t->release();
+        }
+        return in;
+    }
+
+    // Later draws use the device's own program again.
+    void leave_gl_program()
+    {
+        if (m_gl)
+            d3d9::gl::set_pass_program(m_device, 0, 0);
     }
 
     void bind_textures()
@@ -651,6 +725,8 @@ private:
     std::vector<std::shared_ptr<value_slot>> m_values;  // by parameter index
     std::vector<std::vector<fx_glsl_program>> m_programs;  // by technique, then pass
     std::vector<int> m_valid;  // by technique: -1 not checked yet
+    bool m_gl = false;  // the device is of the real back-end
+    std::vector<std::vector<fx_gl_pass>> m_gl_passes;  // by technique, then pass (real back-end)
     std::vector<std::uint64_t> m_register_versions;
     int m_current = -1;
     bool m_begun = false;

@@ -108,8 +108,8 @@ public:
     // Adds a reference to the texture it gives (null when none is set).
     virtual hresult get_texture(const char* name, d3d9::base_texture** out) = 0;
 
-    // Parameters survive; device objects (programs, sampler objects) are dropped on
-    // loss and made again on reset.
+    // Parameters and programs survive a Reset (GL programs live in the device's
+    // context, which outlives it); both calls succeed.
     virtual hresult on_lost_device() = 0;
     virtual hresult on_reset_device() = 0;
 };

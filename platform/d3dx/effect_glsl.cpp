@@ -7,6 +7,8 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 
+#include "platform/d3d9/gl_program_hook.h"
+
 namespace d3dx {
 
 namespace {
@@ -31,54 +33,90 @@ constexpr vertex_input k_inputs[] = {
     {"in_tangent", 14, "vec3"},     {"in_binormal", 15, "vec3"},
 };
 
-const char* const k_builtins =
-    "layout(std140) uniform d3d_builtins {\n"
-    "    mat4 d3d_world[4];\n"
-    "    mat4 d3d_view;\n"
-    "    mat4 d3d_projection;\n"
-    "    vec4 d3d_c[256];\n"
-    "    vec4 d3d_texture_factor;\n"
-    "    vec4 d3d_half_pixel;\n"
-    "    ivec4 d3d_stage0_color;\n"
-    "    ivec4 d3d_stage0_alpha;\n"
-    "    int d3d_vertex_blend;\n"
-    "    int d3d_alpha_test;\n"
-    "    int d3d_alpha_func;\n"
-    "    float d3d_alpha_ref;\n"
-    "};\n";
-
-// Texture stage 0 as Direct3D 9 computes it, from d3d_stage0_color and
-// d3d_stage0_alpha = (operation, argument 1, argument 2, unused).
+// Texture stage 0 as Direct3D 9 computes it: operation, argument 1 and argument 2
+// of the colour and of the alpha (the D3DTOP and D3DTA values), over the diffuse
+// colour, stage 0's texture and the texture factor.
 const char* const k_fixed_stage =
     "in vec4 d3d_ff_diffuse;\n"
     "in vec2 d3d_ff_texcoord0;\n"
+    "uniform ivec3 d3d_ff_color_stage;\n"
+    "uniform ivec3 d3d_ff_alpha_stage;\n"
+    "uniform vec4 d3d_ff_texture_factor;\n"
+    "uniform bool d3d_ff_textured;\n"
+    "uniform sampler2D d3d_ff_texture0;\n"
     "vec4 d3d_stage_arg(int a, vec4 diffuse, vec4 tex) {\n"
     "    int s = a & 7;\n"
-    "    vec4 v = s == 2 ? tex : s == 3 ? d3d_texture_factor : diffuse;\n"
+    "    vec4 v = s == 2 ? tex : s == 3 ? d3d_ff_texture_factor : diffuse;\n"
     "    if ((a & 0x10) != 0) v = vec4(1.0) - v;\n"
     "    if ((a & 0x20) != 0) v = v.aaaa;\n"
     "    return v;\n"
     "}\n"
-    "vec4 d3d_stage_op(int op, vec4 a1, vec4 a2, vec4 diffuse) {\n"
-    "    if (op == 1) return diffuse;\n"
-    "    if (op == 2) return a1;\n"
-    "    if (op == 3) return a2;\n"
-    "    if (op == 5) return clamp(2.0 * a1 * a2, 0.0, 1.0);\n"
-    "    if (op == 6) return clamp(4.0 * a1 * a2, 0.0, 1.0);\n"
-    "    if (op == 7) return clamp(a1 + a2, 0.0, 1.0);\n"
-    "    if (op == 8) return clamp(a1 + a2 - 0.5, 0.0, 1.0);\n"
-    "    if (op == 10) return clamp(a1 - a2, 0.0, 1.0);\n"
-    "    return a1 * a2;\n"
+    "vec4 d3d_stage_op(ivec3 stage, vec4 diffuse, vec4 tex) {\n"
+    "    vec4 a1 = d3d_stage_arg(stage.y, diffuse, tex);\n"
+    "    vec4 a2 = d3d_stage_arg(stage.z, diffuse, tex);\n"
+    "    switch (stage.x) {\n"
+    "    case 1: return diffuse;\n"
+    "    case 2: return a1;\n"
+    "    case 3: return a2;\n"
+    "    case 5: return clamp(2.0 * a1 * a2, 0.0, 1.0);\n"
+    "    case 6: return clamp(4.0 * a1 * a2, 0.0, 1.0);\n"
+    "    case 7: return clamp(a1 + a2, 0.0, 1.0);\n"
+    "    case 8: return clamp(a1 + a2 - 0.5, 0.0, 1.0);\n"
+    "    case 10: return clamp(a1 - a2, 0.0, 1.0);\n"
+    "    default: return a1 * a2;\n"
+    "    }\n"
+    "}\n"
+    "vec4 d3d_fixed_stage0() {\n"
+    "    vec4 tex = d3d_ff_textured ? texture(d3d_ff_texture0, d3d_ff_texcoord0) : vec4(1.0);\n"
+    "    vec4 c = d3d_stage_op(d3d_ff_color_stage, d3d_ff_diffuse, tex);\n"
+    "    vec4 a = d3d_stage_op(d3d_ff_alpha_stage, d3d_ff_diffuse, tex);\n"
+    "    return vec4(c.rgb, a.a);\n"
     "}\n";
+
+// Index expression of word w of a parameter, components row-major per element as
+// the effect keeps them (a matrix's row r is GLSL's column r: matrices go unchanged).
+std::string word_target(const fx_parameter& p, const std::string& w)
+{
+    const std::string per = std::to_string(p.components());
+    std::string e = p.m_name;
+    if (p.m_elements)
+        e += "[" + w + " / " + per + "]";
+    const std::string k = p.m_elements ? "(" + w + " % " + per + ")" : w;
+    if (p.m_rows > 1)
+        return e + "[" + k + " / " + std::to_string(p.m_columns) + "][" + k + " % " + std::to_string(p.m_columns) +
+               "]";
+    if (p.m_columns > 1)
+        return e + "[" + k + "]";
+    return e;
+}
+
+// Parameters bound to vertex constant registers are read from the registers, so a
+// SetVertexShaderConstantF between BeginPass and a draw reaches the body.
+std::string register_reads(const fx_program& program)
+{
+    std::string s;
+    for (const fx_parameter& p : program.m_parameters) {
+        if (p.m_register < 0)
+            continue;
+        const std::string reg = std::to_string(p.m_register);
+        if (p.word_count() == 1) {
+            s += "    " + p.m_name + " = d3d_vertex_constants[" + reg + "].x;\n";
+            continue;
+        }
+        s += "    for (int w = 0; w < " + std::to_string(p.word_count()) + "; ++w) " + word_target(p, "w") +
+             " = d3d_vertex_constants[" + reg + " + w / 4][w % 4];\n";
+    }
+    return s;
+}
 
 std::string declarations(const fx_program& program, const std::vector<const fx_sampler*>& samplers)
 {
     std::string s = "#version 330 core\n#line 1 " + std::to_string(k_layer_source) + "\n";
-    s += k_builtins;
+    s += d3d9::gl::k_builtin_block_glsl;
     for (const fx_parameter& p : program.m_parameters) {
         if (p.is_texture())
             continue;
-        s += "uniform " + glsl_type(p) + " " + p.m_name;
+        s += (p.m_register < 0 ? "uniform " : "") + glsl_type(p) + " " + p.m_name;
         if (p.m_elements)
             s += "[" + std::to_string(p.m_elements) + "]";
         s += ";\n";
@@ -93,6 +131,18 @@ bool uses(const fx_shader* shader, const std::string& name)
     return shader && std::binary_search(shader->m_identifiers.begin(), shader->m_identifiers.end(), name);
 }
 
+// The body, its main renamed, followed by the layer's main: before it, the register
+// reads; after it, `after`.
+std::string wrapped_body(const fx_program& program, const fx_shader& shader, const std::string& before,
+                         const std::string& after)
+{
+    std::string s = "#define main d3d_body_main\n";
+    s += shader.m_body;
+    s += "#line 1 " + std::to_string(k_layer_source) + "\n#undef main\n";
+    s += "void main() {\n" + register_reads(program) + before + "    d3d_body_main();\n" + after + "}\n";
+    return s;
+}
+
 std::string vertex_source(const fx_program& program, const fx_shader* shader,
                           const std::vector<const fx_sampler*>& samplers)
 {
@@ -102,75 +152,40 @@ std::string vertex_source(const fx_program& program, const fx_shader* shader,
         s += "layout(location = 0) in vec3 in_position;\n"
              "layout(location = 4) in vec4 in_color0;\n"
              "layout(location = 6) in vec2 in_texcoord0;\n"
-             "uniform int d3d_ff_has_color;\n"
              "void main() {\n"
-             "    d3d_ff_diffuse = d3d_ff_has_color != 0 ? in_color0 : vec4(1.0);\n"
+             "    d3d_ff_diffuse = in_color0;\n"
              "    d3d_ff_texcoord0 = in_texcoord0;\n"
-             "    gl_Position = d3d_projection * (d3d_view * (d3d_world[0] * vec4(in_position, 1.0)));\n"
-             "    gl_Position.xy += d3d_half_pixel.xy * gl_Position.w;\n"
+             "    gl_Position = d3d_transform(vec4(in_position, 1.0));\n"
              "}\n";
         return s;
     }
     for (const vertex_input& in : k_inputs)
         if (uses(shader, in.m_name))
             s += "layout(location = " + std::to_string(in.m_location) + ") in " + in.m_type + " " + in.m_name + ";\n";
-    s += "#define main d3d_body_main\n";
-    s += shader->m_body;
-    s += "#line 1 " + std::to_string(k_layer_source) + "\n#undef main\n";
-    s += "void main() {\n"
-         "    d3d_ff_diffuse = vec4(1.0);\n"
-         "    d3d_ff_texcoord0 = vec2(0.0);\n"
-         "    d3d_body_main();\n"
-         "    gl_Position.xy += d3d_half_pixel.xy * gl_Position.w;\n"
-         "}\n";
-    return s;
+    return s + wrapped_body(program, *shader,
+                            "    d3d_ff_diffuse = vec4(1.0);\n"
+                            "    d3d_ff_texcoord0 = vec2(0.0);\n",
+                            "    gl_Position.xy += d3d_pos_fixup * gl_Position.w;\n");
 }
 
 std::string fragment_source(const fx_program& program, const fx_shader* shader,
                             const std::vector<const fx_sampler*>& samplers)
 {
     std::string s = declarations(program, samplers);
-    s += "layout(location = 0) out vec4 d3d_fragment_color;\n"
-         "bool d3d_alpha_passes(float a) {\n"
-         "    float r = d3d_alpha_ref;\n"
-         "    switch (d3d_alpha_func) {\n"
-         "    case 1: return false;\n"
-         "    case 2: return a < r;\n"
-         "    case 3: return a == r;\n"
-         "    case 4: return a <= r;\n"
-         "    case 5: return a > r;\n"
-         "    case 6: return a != r;\n"
-         "    case 7: return a >= r;\n"
-         "    default: return true;\n"
-         "    }\n"
-         "}\n";
+    s += "layout(location = 0) out vec4 d3d_fragment_color;\n";
     if (!shader) {
         s += k_fixed_stage;
-        s += "uniform sampler2D d3d_ff_texture0;\n"
-             "uniform int d3d_ff_has_texture0;\n"
-             "void main() {\n"
-             "    vec4 diffuse = d3d_ff_diffuse;\n"
-             "    vec4 tex = d3d_ff_has_texture0 != 0 ? texture(d3d_ff_texture0, d3d_ff_texcoord0) : vec4(1.0);\n"
-             "    ivec4 sc = d3d_stage0_color;\n"
-             "    ivec4 sa = d3d_stage0_alpha;\n"
-             "    vec4 c = d3d_stage_op(sc.x, d3d_stage_arg(sc.y, diffuse, tex), d3d_stage_arg(sc.z, diffuse, tex), diffuse);\n"
-             "    vec4 a = d3d_stage_op(sa.x, d3d_stage_arg(sa.y, diffuse, tex), d3d_stage_arg(sa.z, diffuse, tex), diffuse);\n"
-             "    vec4 out_color = vec4(c.rgb, a.a);\n"
-             "    if (d3d_alpha_test != 0 && !d3d_alpha_passes(out_color.a * 255.0)) discard;\n"
+        s += "void main() {\n"
+             "    vec4 out_color = d3d_fixed_stage0();\n"
+             "    if (!d3d_alpha_test(out_color.a)) discard;\n"
              "    d3d_fragment_color = out_color;\n"
              "}\n";
         return s;
     }
-    s += "vec4 out_color;\n#define main d3d_body_main\n";
-    s += shader->m_body;
-    s += "#line 1 " + std::to_string(k_layer_source) + "\n#undef main\n";
-    s += "void main() {\n"
-         "    out_color = vec4(0.0);\n"
-         "    d3d_body_main();\n"
-         "    if (d3d_alpha_test != 0 && !d3d_alpha_passes(out_color.a * 255.0)) discard;\n"
-         "    d3d_fragment_color = out_color;\n"
-         "}\n";
-    return s;
+    s += "vec4 out_color;\n";
+    return s + wrapped_body(program, *shader, "    out_color = vec4(0.0);\n",
+                            "    if (!d3d_alpha_test(out_color.a)) discard;\n"
+                            "    d3d_fragment_color = out_color;\n");
 }
 
 void init_glslang()
@@ -242,6 +257,7 @@ fx_glsl_program build_pass_program(const fx_program& program, const fx_pass& pas
     for (const fx_sampler& s : program.m_samplers)
         if (uses(vs, s.m_name) || uses(fs, s.m_name))
             out.m_samplers.push_back(&s);
+    out.m_fixed_stage = fs == nullptr;
     out.m_vertex = vertex_source(program, vs, out.m_samplers);
     out.m_fragment = fragment_source(program, fs, out.m_samplers);
     return out;

@@ -48,6 +48,24 @@ format png_format(const std::uint8_t* data, std::size_t size)
     }
 }
 
+// stb_image grows its buffer for the compressed data to each chunk's stated length
+// before it reads the chunk, so a chunk that claims more than the file holds would
+// cost an allocation of up to 4 GiB; such a file is refused first.
+bool png_chunks_fit(const std::uint8_t* data, std::size_t size)
+{
+    std::size_t at = sizeof k_png_signature;
+    while (size - at >= 12) {
+        const std::uint32_t length = std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+                                     std::uint32_t{data[at + 2]} << 8 | std::uint32_t{data[at + 3]};
+        if (length > size - at - 12)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + std::size_t{length};
+    }
+    return true;
+}
+
 // The format D3DX names for a TGA's image type, pixel depth and alpha bits.
 format tga_format(const std::uint8_t* data, std::size_t size)
 {
@@ -113,6 +131,7 @@ hresult read_stb_image(const std::uint8_t* data, std::size_t size, bool png, boo
     int height = 0;
     int channels = 0;
     if (file_format == format::k_unknown || (!png && tga_truncated(data, size)) ||
+        (png && !png_chunks_fit(data, size)) ||
         !stbi_info_from_memory(data, length, &width, &height, &channels))
         return k_err_invalid_data;
     if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(width) > k_max_image_edge ||

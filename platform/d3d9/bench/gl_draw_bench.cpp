@@ -87,7 +87,7 @@ void install_counters()
     COUNT(glEnableVertexAttribArray); COUNT(glFenceSync); COUNT(glFramebufferRenderbuffer);
     COUNT(glFramebufferTexture2D); COUNT(glFrontFace); COUNT(glGenBuffers); COUNT(glGenSamplers);
     COUNT(glGenVertexArrays); COUNT(glGenerateMipmap); COUNT(glGetError); COUNT(glGetIntegerv);
-    COUNT(glGetUniformBlockIndex); COUNT(glPixelStorei); COUNT(glPointSize); COUNT(glPolygonMode);
+    COUNT(glGetBufferSubData); COUNT(glGetUniformBlockIndex); COUNT(glPixelStorei); COUNT(glPointSize); COUNT(glPolygonMode);
     COUNT(glPolygonOffset); COUNT(glReadBuffer); COUNT(glReadPixels); COUNT(glSamplerParameterf);
     COUNT(glSamplerParameterfv); COUNT(glSamplerParameteri); COUNT(glScissor); COUNT(glStencilFunc);
     COUNT(glStencilMask); COUNT(glStencilOp); COUNT(glTexSubImage2D); COUNT(glUniform1i);

@@ -158,6 +158,8 @@ TEST(props_parser, errors)
          L"t.sp(3) : error: expecting value, near: '/ }/'\n"},
         // LF, CR, CR LF and LF CR are one line end each.
         {"a 1\r\nb 2\n\rc 3\rd", true, L"{a=i1 b=i2 c=i3 d=none}", L"t.sp(4) : error: expecting value, near: ''\n"},
+        // A lone CR ends a line comment as LF does.
+        {"// one\ra 1 // two\rb 2", true, L"{a=i1 b=i2}", L""},
         {"a 0x\n\n\nb 0x", true, L"{a=none b=none}",
          L"t.sp(1) : error: invalid number, near: '///b 0x'\n"
          L"t.sp(4) : error: invalid number, near: ''\n"},

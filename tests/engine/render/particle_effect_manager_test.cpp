@@ -281,7 +281,7 @@ TEST_F(particle_manager_test, an_emitter_draw_locks_writes_and_draws_per_pass)
 
     ASSERT_EQ(control().m_buffer_locks.size(), 2u);
     const d3d9::null::buffer_lock_record& lock = control().m_buffer_locks[0];
-    EXPECT_EQ(lock.m_type, d3d9::resource_type::k_vertex_buffer);
+    EXPECT_EQ(lock.m_buffer, m.renderer().buffers().vertex_buffer());
     EXPECT_EQ(lock.m_offset, 0u);
     EXPECT_EQ(lock.m_size, 4u * 160);
     EXPECT_EQ(lock.m_flags, d3d9::k_lock_discard);

@@ -4,12 +4,14 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/gl_program_hook.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/maths.h"
@@ -291,6 +293,66 @@ TEST_F(gl_device_test, render_target_textures_and_lockable_targets)
     back->release();
 }
 
+// A lockable target is read into a pixel buffer when it stops being the target,
+// and the lock takes those pixels; a target drawn again after that, or locked while
+// still bound, is read at the lock.
+TEST_F(gl_device_test, locks_of_drawn_targets_take_the_read_started_when_they_were_unbound)
+{
+    surface* back = nullptr;
+    m_device->get_render_target(0, &back);
+    m_device->set_depth_stencil_surface(nullptr);
+    struct target_case {
+        format m_format;
+        color m_clear;
+        color m_read;  // formats without alpha read back opaque
+    };
+    for (const target_case& c : {target_case{format::k_a8r8g8b8, 0x80102030u, 0x80102030u},
+                                 target_case{format::k_x8r8g8b8, 0x00405060u, 0xFF405060u}}) {
+        SCOPED_TRACE(static_cast<int>(c.m_format));
+        surface* target = nullptr;
+        ASSERT_EQ(m_device->create_render_target(6, 4, c.m_format, multisample_type::k_none, 0, true, &target), k_ok);
+        const gl::read_back_counts before = gl::read_back_counts_of(m_device);
+        m_device->set_render_target(0, target);
+        m_device->clear(0, nullptr, k_clear_target, 0xFF000000u, 1.0f, 0);
+        const rect lower_right{3, 2, 6, 4};
+        m_device->clear(1, &lower_right, k_clear_target, c.m_clear, 1.0f, 0);
+        m_device->set_render_target(0, back);
+        gl::read_back_counts now = gl::read_back_counts_of(m_device);
+        EXPECT_EQ(now.m_started, before.m_started + 1);
+
+        const rect lock_area{2, 1, 5, 3};
+        locked_rect lr;
+        ASSERT_EQ(target->lock_rect(lr, &lock_area, k_lock_read_only), k_ok);
+        const auto row = [&](int y) { return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch); };
+        EXPECT_EQ(row(0)[0], 0xFF000000u);
+        EXPECT_EQ(row(0)[1], 0xFF000000u);
+        EXPECT_EQ(row(1)[0], 0xFF000000u);
+        EXPECT_EQ(row(1)[1], c.m_read);
+        EXPECT_EQ(row(1)[2], c.m_read);
+        target->unlock_rect();
+        now = gl::read_back_counts_of(m_device);
+        EXPECT_EQ(now.m_served, before.m_served + 1);
+        EXPECT_EQ(now.m_immediate, before.m_immediate);
+
+        // Drawn again after its read started: the lock reads the new contents.
+        m_device->set_render_target(0, target);
+        m_device->clear(0, nullptr, k_clear_target, 0xFF00FF00u, 1.0f, 0);
+        m_device->set_render_target(0, back);
+        m_device->set_render_target(0, target);
+        m_device->clear(1, &lower_right, k_clear_target, 0xFF0000FFu, 1.0f, 0);
+        ASSERT_EQ(target->lock_rect(lr, nullptr, k_lock_read_only), k_ok);
+        EXPECT_EQ(row(0)[0], 0xFF00FF00u);
+        EXPECT_EQ(row(3)[5], 0xFF0000FFu);
+        target->unlock_rect();
+        now = gl::read_back_counts_of(m_device);
+        EXPECT_EQ(now.m_served, before.m_served + 1);
+        EXPECT_EQ(now.m_immediate, before.m_immediate + 1);
+        m_device->set_render_target(0, back);
+        target->release();
+    }
+    back->release();
+}
+
 TEST_F(gl_device_test, buffers_and_depth)
 {
     vertex_buffer* vb = nullptr;
@@ -329,6 +391,88 @@ TEST_F(gl_device_test, buffers_and_depth)
     const auto px = read_back_buffer();
     EXPECT_EQ(at(px, 10, 10), 0xFFFF0000u);
     EXPECT_EQ(at(px, 50, 10), 0xFF00FF00u);
+}
+
+// Locks of dynamic buffers (vertices in the GL storage, indices through memory): a
+// discard leaves the draws made before it reading the old contents, and a
+// no-overwrite lock leaves the bytes it does not write as they were.
+TEST_F(gl_device_test, dynamic_buffer_locks_keep_what_earlier_draws_read)
+{
+    constexpr std::uint32_t k_quad = 4 * sizeof(rhw_vertex);
+    vertex_buffer* vb = nullptr;
+    ASSERT_EQ(m_device->create_vertex_buffer(2 * k_quad, k_usage_dynamic, k_rhw_fvf, pool::k_default, &vb), k_ok);
+    index_buffer* ib = nullptr;
+    ASSERT_EQ(m_device->create_index_buffer(2 * 6 * 2, k_usage_dynamic | k_usage_write_only, format::k_index16,
+                                            pool::k_default, &ib),
+              k_ok);
+    const auto quad = [](float left, float top, color c) {
+        const float w = k_width / 3.0f;
+        const float h = k_height / 2.0f;
+        return std::array<rhw_vertex, 4>{rhw_vertex{left, top, 0.5f, 1, c}, rhw_vertex{left + w, top, 0.5f, 1, c},
+                                         rhw_vertex{left + w, top + h, 0.5f, 1, c},
+                                         rhw_vertex{left, top + h, 0.5f, 1, c}};
+    };
+    struct step {
+        std::uint32_t m_slot;
+        std::uint32_t m_flags;
+        std::array<rhw_vertex, 4> m_quad;
+    };
+    const float third = k_width / 3.0f;
+    const float half = k_height / 2.0f;
+    const step steps[] = {{0, k_lock_discard, quad(0, 0, 0xFFFF0000u)},
+                          {1, k_lock_no_overwrite, quad(third, 0, 0xFF00FF00u)},
+                          {0, k_lock_discard, quad(2 * third, 0, 0xFF0000FFu)},
+                          {1, k_lock_no_overwrite, quad(0, half, 0xFFFFFF00u)}};
+    m_device->clear(0, nullptr, k_clear_target | k_clear_zbuffer, 0xFF000000u, 1.0f, 0);
+    m_device->begin_scene();
+    m_device->set_fvf(k_rhw_fvf);
+    m_device->set_stream_source(0, vb, 0, sizeof(rhw_vertex));
+    m_device->set_indices(ib);
+    for (const step& st : steps) {
+        void* bits = nullptr;
+        ASSERT_EQ(vb->lock(st.m_slot * k_quad, k_quad, &bits, st.m_flags), k_ok);
+        std::memcpy(bits, st.m_quad.data(), k_quad);
+        ASSERT_EQ(vb->unlock(), k_ok);
+        const auto v = static_cast<std::uint16_t>(4 * st.m_slot);
+        const std::uint16_t indices[6] = {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2),
+                                          v, static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 3)};
+        ASSERT_EQ(ib->lock(st.m_slot * 12, 12, &bits, st.m_flags), k_ok);
+        std::memcpy(bits, indices, 12);
+        ASSERT_EQ(ib->unlock(), k_ok);
+        ASSERT_EQ(m_device->draw_indexed_primitive(primitive_type::k_triangle_list, 0, 0, 8, 6 * st.m_slot, 2), k_ok);
+    }
+    m_device->end_scene();
+    m_device->set_stream_source(0, nullptr, 0, 0);
+    m_device->set_indices(nullptr);
+    ib->release();
+
+    // The last no-overwrite lock left slot 0 as the second discard wrote it.
+    void* bits = nullptr;
+    ASSERT_EQ(vb->lock(0, 0, &bits, k_lock_read_only), k_ok);
+    EXPECT_EQ(std::memcmp(bits, steps[2].m_quad.data(), k_quad), 0);
+    EXPECT_EQ(std::memcmp(static_cast<const std::uint8_t*>(bits) + k_quad, steps[3].m_quad.data(), k_quad), 0);
+    vb->unlock();
+    vb->release();
+
+    const auto px = read_back_buffer();
+    save_png(px, k_width, k_height, "gl_dynamic_buffer.png");
+    EXPECT_EQ(at(px, 10, 10), 0xFFFF0000u);
+    EXPECT_EQ(at(px, 32, 10), 0xFF00FF00u);
+    EXPECT_EQ(at(px, 54, 10), 0xFF0000FFu);
+    EXPECT_EQ(at(px, 10, 36), 0xFFFFFF00u);
+    EXPECT_EQ(at(px, 32, 36), 0xFF000000u);
+    EXPECT_EQ(at(px, 54, 36), 0xFF000000u);
+}
+
+// The device cursor is the device's own: hiding it leaves the window's cursor shown.
+TEST_F(gl_device_test, show_cursor_leaves_the_window_cursor_alone)
+{
+    const int shown = SDL_ShowCursor(SDL_QUERY);
+    EXPECT_FALSE(m_device->show_cursor(false));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), shown);
+    EXPECT_FALSE(m_device->show_cursor(true));
+    EXPECT_TRUE(m_device->show_cursor(false));
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), shown);
 }
 
 TEST_F(gl_device_test, reset_takes_the_new_size)

@@ -334,6 +334,67 @@ TEST_F(null_device_test, draws_are_checked_against_the_bound_buffers)
     ib->release();
 }
 
+// A draw is checked against the vertices its own run of indices reaches, whatever
+// the rest of the buffer holds, and the check follows what later locks write.
+TEST_F(null_device_test, indexed_draws_are_checked_against_their_own_run_of_indices)
+{
+    vertex_buffer* vb = nullptr;
+    ASSERT_EQ(m_device->create_vertex_buffer(4 * 12, 0, k_fvf_xyz, pool::k_managed, &vb), k_ok);
+    index_buffer* ib = nullptr;
+    ASSERT_EQ(m_device->create_index_buffer(24 * 2, k_usage_dynamic | k_usage_write_only, format::k_index16,
+                                            pool::k_default, &ib),
+              k_ok);
+    void* bits = nullptr;
+    ASSERT_EQ(ib->lock(0, 0, &bits, k_lock_discard), k_ok);
+    std::vector<std::uint16_t> indices(24, 3);
+    indices[20] = 40;  // reaches past the four vertices
+    std::memcpy(bits, indices.data(), 48);
+    ib->unlock();
+    m_device->begin_scene();
+    m_device->set_fvf(k_fvf_xyz);
+    m_device->set_stream_source(0, vb, 0, 12);
+    m_device->set_indices(ib);
+    struct draw {
+        std::uint32_t m_start_index;
+        std::uint32_t m_triangles;
+        hresult m_result;
+    };
+    const auto check = [&](std::initializer_list<draw> draws) {
+        for (const draw& d : draws)
+            EXPECT_EQ(m_device->draw_indexed_primitive(primitive_type::k_triangle_list, 0, 0, 4, d.m_start_index,
+                                                       d.m_triangles),
+                      d.m_result)
+                << d.m_start_index << " + " << d.m_triangles;
+    };
+    check({{0, 6, k_ok}, {1, 5, k_ok}, {15, 1, k_ok}, {18, 1, k_err_invalid_call}, {12, 3, k_err_invalid_call},
+           {21, 1, k_ok}});
+    // NOOVERWRITE over the far index, then a byte lock that puts one back mid-buffer.
+    ASSERT_EQ(ib->lock(40, 2, &bits, k_lock_no_overwrite), k_ok);
+    const std::uint16_t near_index = 1;
+    std::memcpy(bits, &near_index, 2);
+    ib->unlock();
+    check({{12, 4, k_ok}});
+    ASSERT_EQ(ib->lock(9, 2, &bits, 0), k_ok);
+    const std::uint8_t far_bytes[2] = {0x01, 0x00};  // index 4 becomes 259, index 5 becomes 0
+    std::memcpy(bits, far_bytes, 2);
+    ib->unlock();
+    check({{0, 1, k_ok}, {3, 1, k_err_invalid_call}, {6, 6, k_ok}});
+    m_device->end_scene();
+    m_device->set_indices(nullptr);
+    m_device->set_stream_source(0, nullptr, 0, 0);
+    vb->release();
+    ib->release();
+}
+
+TEST_F(null_device_test, show_cursor_gives_whether_the_device_cursor_was_shown)
+{
+    EXPECT_FALSE(m_device->show_cursor(false));  // hidden from the start
+    EXPECT_FALSE(m_device->show_cursor(true));
+    EXPECT_TRUE(m_device->show_cursor(true));
+    EXPECT_TRUE(m_device->show_cursor(false));
+    EXPECT_FALSE(m_device->show_cursor(false));
+}
+
 TEST_F(null_device_test, scenes_do_not_nest)
 {
     EXPECT_EQ(m_device->end_scene(), k_err_invalid_call);

@@ -462,6 +462,54 @@ TEST_F(effect_test, angle_bracket_states_and_registers_are_written_from_paramete
     EXPECT_EQ(e->end(), d3d9::k_ok);
 }
 
+TEST_F(effect_test, register_bound_parameters_of_every_shape_are_read_from_their_registers)
+{
+    // Each shape is read into the body from the registers; glslang checks the reads.
+    const std::string text = R"(
+float s : register(c0);
+float2 v2 : register(c1);
+float3 v3 : register(c2);
+float3x3 m3 : register(c3);
+float4x4 m4 : register(c6);
+float a[6] : register(c10);
+float3 b[3] : register(c12);
+float4x4 bones[2] : register(c20);
+float3x3 n[2] : register(c28);
+glsl_vertex vs { void main() {
+  vec3 t = vec3(s, v2) + v3 + m3 * vec3(a[5]) + b[2] + n[1][2];
+  gl_Position = bones[1] * (m4 * vec4(t, 1.0));
+} }
+glsl_fragment fs { void main() { out_color = vec4(v3, s); } }
+technique t { pass p { VertexShader = vs; PixelShader = fs; } }
+)";
+    effect* e = make(text);
+    ASSERT_NE(e, nullptr) << m_errors;
+    EXPECT_EQ(e->validate_technique(e->get_technique_by_name("t")), d3d9::k_ok);
+    const std::vector<float> words = {1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(e->set_float_array("a", words.data(), 6), d3d9::k_ok);
+    std::uint32_t passes = 0;
+    ASSERT_EQ(e->begin(&passes, 0), d3d9::k_ok);
+    ASSERT_EQ(e->begin_pass(0), d3d9::k_ok);
+    float c[8] = {};
+    m_device->get_vertex_shader_constant_f(10, c, 2);
+    EXPECT_EQ(std::vector<float>(c, c + 6), words) << "packed four to a register";
+    EXPECT_EQ(e->end_pass(), d3d9::k_ok);
+    EXPECT_EQ(e->end(), d3d9::k_ok);
+}
+
+TEST_F(effect_test, begin_pass_of_a_technique_that_does_not_link_fails)
+{
+    effect* e = make("glsl_vertex vs { out vec3 v; void main() { v = vec3(0.0); gl_Position = vec4(0.0); } }\n"
+                     "glsl_fragment fs { in vec2 v; void main() { out_color = vec4(v, 0.0, 1.0); } }\n"
+                     "technique only { pass p { ZWriteEnable = false; VertexShader = vs; PixelShader = fs; } }\n");
+    ASSERT_NE(e, nullptr) << m_errors;
+    std::uint32_t passes = 0;
+    ASSERT_EQ(e->begin(&passes, 0), d3d9::k_ok);
+    EXPECT_EQ(e->begin_pass(0), d3d9::k_e_fail);
+    EXPECT_EQ(render_state(d3d9::render_state::k_z_write_enable), 1u) << "nothing applied";
+    EXPECT_EQ(e->end(), d3d9::k_ok);
+}
+
 TEST_F(effect_test, a_missing_file_is_not_found_without_error_text)
 {
     effect* e = nullptr;

@@ -399,6 +399,12 @@ TEST_F(texture_test, hostile_files_are_invalid_data_without_a_texture)
         {"png signature only", cut(good_png, 8)},
         {"png 100000 x 100000", png_size(good_png, 100000, 100000)},
         {"png 16384 x 16384 (past the decoded cap)", png_size(good_png, 16384, 16384)},
+        {"png data chunk claiming 2 GiB", [&] {
+             bytes b = good_png;
+             const std::uint8_t be[4] = {0x7F, 0xFF, 0xFF, 0xF0};
+             std::memcpy(b.data() + 33, be, 4);  // the first chunk after the 25-byte header chunk
+             return b;
+         }()},
         {"tga 65535 x 65535", huge_tga},
         {"tga run-length 4096 x 4096 in one packet",
          bytes{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 32, 8, 0xFF, 1, 2, 3, 4}},

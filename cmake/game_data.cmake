@@ -1,0 +1,32 @@
+# Where the build puts the game data it makes, in one place. The run folder is what the
+# game finds as its working folder: its "data" holds the generated files, "config" and
+# "shader" lead to the committed folders of the source tree.
+
+set(QUILLENT_RUN_DIR ${PROJECT_BINARY_DIR}/run)
+set(QUILLENT_DATA_DIR ${QUILLENT_RUN_DIR}/data)
+set(QUILLENT_LEVEL_DIR ${QUILLENT_DATA_DIR}/level)
+set(QUILLENT_SOUND_DIR ${QUILLENT_DATA_DIR}/sound)
+set(QUILLENT_MUSIC_DIR ${QUILLENT_SOUND_DIR}/music)
+
+file(MAKE_DIRECTORY ${QUILLENT_DATA_DIR})
+foreach(folder config shader)
+  if(NOT IS_SYMLINK ${QUILLENT_RUN_DIR}/${folder} AND NOT EXISTS ${QUILLENT_RUN_DIR}/${folder})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${QUILLENT_RUN_DIR}/${folder} SYMBOLIC)
+  endif()
+endforeach()
+
+# Every data family's target joins this one, which the default build makes.
+add_custom_target(game_data ALL)
+
+# quillent_data(name OUTPUTS files... COMMAND args... DEPENDS files...): a data family
+# made by one command, rebuilt when the command's program or inputs change.
+function(quillent_data name)
+  cmake_parse_arguments(ARG "" "" "OUTPUTS;COMMAND;DEPENDS" ${ARGN})
+  add_custom_command(OUTPUT ${ARG_OUTPUTS}
+    COMMAND ${ARG_COMMAND}
+    DEPENDS ${ARG_DEPENDS}
+    COMMENT "Making ${name}"
+    VERBATIM)
+  add_custom_target(${name} DEPENDS ${ARG_OUTPUTS})
+  add_dependencies(game_data ${name})
+endfunction()

@@ -1,0 +1,438 @@
+// draw_mesh against a plain OpenGL loop: 400 static meshes of 100 triangles with 4
+// materials per frame at 1024 x 768 on the real back-end, offscreen. The plain loop
+// draws the same vertex and index data with the same shader bodies, binding each
+// material's texture and tint only when the material changes, as a hand-written
+// renderer would. Both loops present every frame and wait for the GPU at its end.
+// Prints the two frame times and their ratio, and leaves one frame of each loop as
+// draw_mesh_bench_engine.png and draw_mesh_bench_plain_gl.png.
+
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/app_window.h"
+#include "engine/render/camera.h"
+#include "engine/render/com_ptr.h"
+#include "engine/render/d3d_helpers.h"
+#include "engine/render/draw_mesh.h"
+#include "engine/render/dx9_device.h"
+#include "engine/render/dx9_device_factory.h"
+#include "engine/render/material.h"
+#include "platform/d3dx/buffer.h"
+#include "platform/d3dx/effect.h"
+#include "platform/d3dx/mesh.h"
+#include "platform/win32/backend.h"
+
+namespace {
+
+using namespace vask;
+
+constexpr int k_width = 1024;
+constexpr int k_height = 768;
+constexpr int k_grid = 20;  // 20 x 20 meshes
+constexpr int k_mesh_count = k_grid * k_grid;
+constexpr int k_columns = 10;  // 10 x 5 quads: 100 triangles
+constexpr int k_rows = 5;
+constexpr int k_material_count = 4;
+constexpr int k_warm_up_frames = 10;
+constexpr int k_frames = 100;
+
+#define VERTEX_BODY                                                                                  \
+    "out vec2 v_uv;\n"                                                                               \
+    "void main() {\n"                                                                                \
+    "  v_uv = in_texcoord0;\n"                                                                       \
+    "  gl_Position = matrix_projection * (matrix_view * (matrix_world * vec4(in_position, 1.0)));\n" \
+    "}\n"
+#define FRAGMENT_BODY \
+    "in vec2 v_uv;\n" \
+    "void main() { out_color = texture(s_tex0, v_uv) * tint; }\n"
+
+const char k_effect[] =
+    "float4x4 matrix_world;\n"
+    "float4x4 matrix_view;\n"
+    "float4x4 matrix_projection;\n"
+    "float4x4 matrix_tex1;\n"
+    "float4 tint = float4(1.0, 1.0, 1.0, 1.0);\n"
+    "texture tex_0;\n"
+    "sampler s_tex0 = sampler_state { Texture = <tex_0>; MinFilter = Linear; MagFilter = Linear;\n"
+    "                                 MipFilter = Linear; AddressU = Wrap; AddressV = Wrap; };\n"
+    "glsl_vertex vs_bench {\n" VERTEX_BODY "}\n"
+    "glsl_fragment ps_bench {\n" FRAGMENT_BODY "}\n"
+    "technique t0 { pass p0 { ZEnable = true; ZWriteEnable = true; CullMode = None;\n"
+    "                         VertexShader = vs_bench; PixelShader = ps_bench; } }\n";
+
+const char k_plain_vertex[] =
+    "#version 330 core\n"
+    "uniform mat4 matrix_world;\n"
+    "uniform mat4 matrix_view;\n"
+    "uniform mat4 matrix_projection;\n"
+    "layout(location = 0) in vec3 in_position;\n"
+    "layout(location = 1) in vec3 in_normal;\n"
+    "layout(location = 2) in vec2 in_texcoord0;\n" VERTEX_BODY;
+const char k_plain_fragment[] =
+    "#version 330 core\n"
+    "uniform sampler2D s_tex0;\n"
+    "uniform vec4 tint;\n"
+    "out vec4 out_color;\n" FRAGMENT_BODY;
+
+struct vertex {
+    float m_position[3];
+    float m_normal[3];
+    float m_uv[2];
+};
+
+[[noreturn]] void fail(const std::string& what)
+{
+    std::fprintf(stderr, "draw_mesh_bench: %s\n", what.c_str());
+    std::exit(1);
+}
+
+void check(d3d9::hresult hr, const char* what)
+{
+    if (d3d9::failed(hr))
+        fail(std::string(what) + " failed");
+}
+
+// A curved patch of 10 x 5 quads, a little different for every seed.
+d3dx::mesh* make_patch(d3d9::device* device, int seed)
+{
+    constexpr d3d9::vertex_element declaration[] = {
+        {0, 0, d3d9::decl_type::k_float3, d3d9::decl_method::k_default, d3d9::decl_usage::k_position, 0},
+        {0, 12, d3d9::decl_type::k_float3, d3d9::decl_method::k_default, d3d9::decl_usage::k_normal, 0},
+        {0, 24, d3d9::decl_type::k_float2, d3d9::decl_method::k_default, d3d9::decl_usage::k_texcoord, 0},
+        d3d9::k_decl_end};
+    constexpr int vertices = (k_columns + 1) * (k_rows + 1);
+    constexpr int faces = k_columns * k_rows * 2;
+    d3dx::mesh* mesh = nullptr;
+    check(d3dx::create_mesh(faces, vertices, d3dx::k_mesh_managed, declaration, device, &mesh), "create_mesh");
+    void* data = nullptr;
+    check(mesh->lock_vertex_buffer(0, &data), "lock_vertex_buffer");
+    auto* v = static_cast<vertex*>(data);
+    const float bend = 0.2f + 0.05f * static_cast<float>(seed % 7);
+    for (int r = 0; r <= k_rows; ++r) {
+        for (int c = 0; c <= k_columns; ++c) {
+            const float u = static_cast<float>(c) / k_columns;
+            const float w = static_cast<float>(r) / k_rows;
+            const float x = (u - 0.5f) * 0.9f;
+            const float y = (w - 0.5f) * 0.9f;
+            *v++ = {{x, y, bend * std::sin(u * 3.14159f) * std::cos(w * 3.14159f)}, {0, 0, -1}, {u * 2, w}};
+        }
+    }
+    check(mesh->unlock_vertex_buffer(), "unlock_vertex_buffer");
+    check(mesh->lock_index_buffer(0, &data), "lock_index_buffer");
+    auto* index = static_cast<std::uint16_t*>(data);
+    for (int r = 0; r < k_rows; ++r) {
+        for (int c = 0; c < k_columns; ++c) {
+            const auto at = static_cast<std::uint16_t>(r * (k_columns + 1) + c);
+            const auto up = static_cast<std::uint16_t>(at + k_columns + 1);
+            for (std::uint16_t i : {at, up, static_cast<std::uint16_t>(at + 1), static_cast<std::uint16_t>(at + 1), up,
+                                    static_cast<std::uint16_t>(up + 1)})
+                *index++ = i;
+        }
+    }
+    check(mesh->unlock_index_buffer(), "unlock_index_buffer");
+    std::uint32_t* attributes = nullptr;
+    check(mesh->lock_attribute_buffer(0, &attributes), "lock_attribute_buffer");
+    std::memset(attributes, 0, faces * sizeof(std::uint32_t));
+    check(mesh->unlock_attribute_buffer(), "unlock_attribute_buffer");
+    // As the mesh loader leaves a mesh: sorted by attribute, with its table.
+    check(mesh->optimize_inplace(d3dx::k_meshopt_attr_sort, nullptr, nullptr, nullptr, nullptr), "optimize_inplace");
+    return mesh;
+}
+
+// A 64 x 64 texture of stripes in one colour.
+d3d9::texture* make_texture(d3d9::device* device, std::uint32_t colour)
+{
+    d3d9::texture* t = nullptr;
+    check(device->create_texture(64, 64, 0, 0, d3d9::format::k_a8r8g8b8, d3d9::pool::k_managed, &t), "create_texture");
+    for (std::uint32_t level = 0; level < t->get_level_count(); ++level) {
+        d3d9::surface_desc desc;
+        t->get_level_desc(level, desc);
+        d3d9::locked_rect lr;
+        check(t->lock_rect(level, lr, nullptr, 0), "lock_rect");
+        for (std::uint32_t y = 0; y < desc.m_height; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(lr.m_bits) + y * lr.m_pitch);
+            for (std::uint32_t x = 0; x < desc.m_width; ++x)
+                row[x] = ((x + y) / 4 % 2 == 0 || desc.m_width < 8) ? colour : 0xFF202020u;
+        }
+        t->unlock_rect(level);
+    }
+    return t;
+}
+
+void save_png(const std::vector<std::uint32_t>& argb, const char* path, bool bottom_up)
+{
+    std::vector<std::uint8_t> rgba(argb.size() * 4);
+    for (int y = 0; y < k_height; ++y) {
+        for (int x = 0; x < k_width; ++x) {
+            const std::uint32_t p = argb[static_cast<std::size_t>(bottom_up ? k_height - 1 - y : y) * k_width + x];
+            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * k_width + x) * 4];
+            out[0] = static_cast<std::uint8_t>(p >> 16);
+            out[1] = static_cast<std::uint8_t>(p >> 8);
+            out[2] = static_cast<std::uint8_t>(p);
+            out[3] = 0xFF;
+        }
+    }
+    stbi_write_png(path, k_width, k_height, 4, rgba.data(), k_width * 4);
+}
+
+std::vector<std::uint32_t> read_back_buffer(d3d9::device* device)
+{
+    com_ptr<d3d9::surface> back;
+    com_ptr<d3d9::surface> copy;
+    check(device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), "get_back_buffer");
+    d3d9::surface_desc desc;
+    back->get_desc(desc);
+    check(device->create_offscreen_plain_surface(k_width, k_height, desc.m_format, d3d9::pool::k_system_mem, copy.put()),
+          "create_offscreen_plain_surface");
+    check(device->get_render_target_data(back.get(), copy.get()), "get_render_target_data");
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(k_width) * k_height);
+    d3d9::locked_rect lr;
+    check(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), "lock_rect");
+    for (int y = 0; y < k_height; ++y)
+        std::memcpy(&argb[static_cast<std::size_t>(y) * k_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
+                    k_width * 4);
+    copy->unlock_rect();
+    return argb;
+}
+
+GLuint compile(GLenum stage, const char* source)
+{
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        fail(std::string("plain shader: ") + log);
+    }
+    return shader;
+}
+
+template <class Frame>
+double frame_ms(d3d9::device* device, Frame frame)
+{
+    for (int i = 0; i < k_warm_up_frames; ++i) {
+        frame();
+        device->present(nullptr, nullptr, nullptr, nullptr);
+        glFinish();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < k_frames; ++i) {
+        frame();
+        device->present(nullptr, nullptr, nullptr, nullptr);
+        glFinish();
+    }
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count() / k_frames;
+}
+
+}  // namespace
+
+int main()
+{
+    win32::select_backend(win32::backend::k_real);
+    app_window window;
+    if (!window.create(nullptr, L"draw_mesh_bench", k_width, k_height, false))
+        fail("no window");
+    window.set_client_size(k_width, k_height);
+    d3d9::direct3d* d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
+    if (!d3d)
+        fail("no Direct3D");
+    auto factory = std::make_unique<dx9_device_factory>(d3d);
+    factory->set_mixed_allowed(true);
+    factory->choose_behaviour_flags();
+    factory->select_windowed();
+    factory->select_depth_stencil();
+    d3d9::device* device = factory->create_device(window.handle());
+    if (!device)
+        fail("no device");
+    auto dx9 = std::make_unique<dx9_device>(*factory, device);
+
+    // The scene: meshes on a grid in front of the camera, materials by turn.
+    std::vector<resource_entry<d3dx::mesh>> meshes(k_mesh_count);
+    std::vector<d3dx::matrix> worlds(k_mesh_count);
+    for (int i = 0; i < k_mesh_count; ++i) {
+        meshes[i].m_object = make_patch(device, i);
+        worlds[i] = d3dx::matrix_rotation_y(0.3f * static_cast<float>(i % 5)) *
+                    d3dx::matrix_translation(static_cast<float>(i % k_grid) - (k_grid - 1) / 2.0f,
+                                             static_cast<float>(i / k_grid) - (k_grid - 1) / 2.0f, 0.0f);
+    }
+    d3dx::effect* effect = nullptr;
+    d3dx::buffer* errors = nullptr;
+    if (d3d9::failed(d3dx::create_effect(device, k_effect, sizeof k_effect - 1, nullptr, nullptr, 0, nullptr, &effect,
+                                         &errors)))
+        fail(errors ? std::string(static_cast<const char*>(errors->get_buffer_pointer()), errors->get_buffer_size())
+                    : "create_effect");
+    d3dx::handle technique = nullptr;
+    if (effect->find_next_valid_technique(nullptr, &technique) != d3d9::k_ok || !technique)
+        fail("no valid technique");
+    check(effect->set_technique(technique), "set_technique");
+    resource_entry<d3dx::effect> effect_entry{{0, L"bench"}, effect};
+
+    const std::uint32_t colours[k_material_count] = {0xFFE04040u, 0xFF40C060u, 0xFF4070E0u, 0xFFE0C040u};
+    const std::array<float, 4> tints[k_material_count] = {
+        {1, 1, 1, 1}, {0.8f, 1, 0.8f, 1}, {1, 0.9f, 1, 1}, {0.9f, 0.9f, 0.9f, 1}};
+    std::vector<resource_entry<d3d9::texture>> textures(k_material_count);
+    std::vector<material> materials(k_material_count);
+    for (int m = 0; m < k_material_count; ++m) {
+        textures[m].m_object = make_texture(device, colours[m]);
+        materials[m].m_effect = &effect_entry;
+        materials[m].m_textures.push_back({"tex_0", &textures[m]});
+        materials[m].m_vectors.push_back({"tint", tints[m]});
+    }
+    look_at_camera camera(0.1f, 100.0f, static_cast<float>(k_width) / k_height, d3dx::k_pi / 3);
+    camera.set_eye({0.0f, 0.0f, -19.0f});
+    const camera_matrices matrices = camera.get_matrices();
+    const std::uint32_t clear_flags = get_clear_flags(*dx9);
+
+    const auto engine_frame = [&] {
+        device->clear(0, nullptr, clear_flags, 0xFF102030u, 1.0f, 0);
+        device->begin_scene();
+        for (int i = 0; i < k_mesh_count; ++i)
+            draw_mesh(matrices, worlds[i], &materials[i % k_material_count], meshes[i]);
+        device->end_scene();
+    };
+    engine_frame();
+    save_png(read_back_buffer(device), "draw_mesh_bench_engine.png", false);
+    const double engine_ms = frame_ms(device, engine_frame);
+
+    // The plain loop: the same data in buffers of its own, drawn into a target of its
+    // own of the same size (the device still presents, at the same cost as above).
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, k_plain_vertex));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER, k_plain_fragment));
+    glLinkProgram(program);
+    std::vector<GLuint> arrays(k_mesh_count);
+    std::vector<GLuint> buffers(2 * k_mesh_count);
+    glGenVertexArrays(k_mesh_count, arrays.data());
+    glGenBuffers(2 * k_mesh_count, buffers.data());
+    GLsizei index_count = 0;
+    for (int i = 0; i < k_mesh_count; ++i) {
+        d3dx::mesh& mesh = *meshes[i].m_object;
+        glBindVertexArray(arrays[i]);
+        void* data = nullptr;
+        mesh.lock_vertex_buffer(d3d9::k_lock_read_only, &data);
+        glBindBuffer(GL_ARRAY_BUFFER, buffers[2 * i]);
+        glBufferData(GL_ARRAY_BUFFER, mesh.get_num_vertices() * sizeof(vertex), data, GL_STATIC_DRAW);
+        mesh.unlock_vertex_buffer();
+        mesh.lock_index_buffer(d3d9::k_lock_read_only, &data);
+        index_count = static_cast<GLsizei>(mesh.get_num_faces() * 3);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2 * i + 1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_count * 2, data, GL_STATIC_DRAW);
+        mesh.unlock_index_buffer();
+        for (GLuint a = 0; a < 3; ++a)
+            glEnableVertexAttribArray(a);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(vertex), reinterpret_cast<void*>(0));
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(vertex), reinterpret_cast<void*>(12));
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(vertex), reinterpret_cast<void*>(24));
+    }
+    std::vector<GLuint> gl_textures(k_material_count);
+    glGenTextures(k_material_count, gl_textures.data());
+    for (int m = 0; m < k_material_count; ++m) {
+        glBindTexture(GL_TEXTURE_2D, gl_textures[m]);
+        d3d9::texture* t = textures[m].m_object;
+        for (std::uint32_t level = 0; level < t->get_level_count(); ++level) {
+            d3d9::surface_desc desc;
+            t->get_level_desc(level, desc);
+            d3d9::locked_rect lr;
+            t->lock_rect(level, lr, nullptr, d3d9::k_lock_read_only);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, lr.m_pitch / 4);
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(desc.m_width),
+                         static_cast<GLsizei>(desc.m_height), 0, GL_BGRA, GL_UNSIGNED_BYTE, lr.m_bits);
+            t->unlock_rect(level);
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    GLuint target = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+    glGenFramebuffers(1, &target);
+    glGenTextures(1, &colour);
+    glGenRenderbuffers(1, &depth);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k_width, k_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, k_width, k_height);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        fail("plain target incomplete");
+
+    const GLint world_at = glGetUniformLocation(program, "matrix_world");
+    const GLint view_at = glGetUniformLocation(program, "matrix_view");
+    const GLint projection_at = glGetUniformLocation(program, "matrix_projection");
+    const GLint tint_at = glGetUniformLocation(program, "tint");
+    const auto plain_frame = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(0, 0, k_width, k_height);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f);
+        glClearDepth(1.0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glUseProgram(program);
+        glBindSampler(0, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glUniformMatrix4fv(view_at, 1, GL_FALSE, &matrices.m_view.m[0][0]);
+        glUniformMatrix4fv(projection_at, 1, GL_FALSE, &matrices.m_projection.m[0][0]);
+        int bound = -1;
+        for (int i = 0; i < k_mesh_count; ++i) {
+            const int m = i % k_material_count;
+            if (m != bound) {
+                glBindTexture(GL_TEXTURE_2D, gl_textures[m]);
+                glUniform4fv(tint_at, 1, tints[m].data());
+                bound = m;
+            }
+            glUniformMatrix4fv(world_at, 1, GL_FALSE, &worlds[i].m[0][0]);
+            glBindVertexArray(arrays[i]);
+            glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, nullptr);
+        }
+    };
+    plain_frame();
+    glFinish();
+    std::vector<std::uint32_t> plain(static_cast<std::size_t>(k_width) * k_height);
+    glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, plain.data());
+    save_png(plain, "draw_mesh_bench_plain_gl.png", true);
+    const double plain_ms = frame_ms(device, plain_frame);
+
+    std::printf("figure draw_mesh_ms = %.3f ms\n", engine_ms);
+    std::printf("figure draw_mesh_plain_gl_ms = %.3f ms\n", plain_ms);
+    std::printf("figure draw_mesh_ratio = %.3f\n", engine_ms / plain_ms);
+
+    glDeleteFramebuffers(1, &target);
+    glDeleteTextures(1, &colour);
+    glDeleteRenderbuffers(1, &depth);
+    glDeleteTextures(k_material_count, gl_textures.data());
+    glDeleteBuffers(2 * k_mesh_count, buffers.data());
+    glDeleteVertexArrays(k_mesh_count, arrays.data());
+    glDeleteProgram(program);
+    for (auto& t : textures)
+        t.m_object->release();
+    for (auto& m : meshes)
+        m.m_object->release();
+    effect->release();
+    dx9.reset();
+    device->release();
+    factory.reset();
+    d3d->release();
+    return 0;
+}
