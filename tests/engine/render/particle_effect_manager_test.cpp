@@ -14,13 +14,14 @@
 #include "engine/core/virtual_file_system.h"
 #include "engine/render/camera.h"
 #include "null_device_fixture.h"
+#include "channel_log.h"
 #include "particle_rig.h"
 
 namespace vask {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::log_lines;
+using testing::channel_log;
 using testing::parse_sp;
 
 time_stamp at(double seconds) { return static_cast<time_stamp>(seconds * 4294967296.0); }
@@ -126,7 +127,7 @@ TEST_F(particle_manager_test, unknown_names_share_the_empty_record)
     particle_effect_manager& m = manager_with_effects();
     particle_effect_ref& empty = particle_effect_handle::null_ref();
     const std::int32_t before = empty.m_count;
-    log_lines warnings("warning");
+    channel_log warnings({"warning"});
     {
         std::vector<particle_effect_handle> handles;
         for (int i = 0; i < 1000; ++i)
@@ -140,7 +141,7 @@ TEST_F(particle_manager_test, unknown_names_share_the_empty_record)
     }
     EXPECT_EQ(empty.m_count, before);
     EXPECT_EQ(warnings.lines(),
-              (std::vector<std::string>{"No effect registered: missing\n", "No effect registered: missing\n"}));
+              (std::vector<std::string>{"warning: No effect registered: missing\n", "warning: No effect registered: missing\n"}));
     EXPECT_EQ(m.live_count(), 0u);
 }
 
@@ -154,7 +155,7 @@ TEST_F(particle_manager_test, effect_files_are_chosen_by_exact_extension_and_the
     write("effect/broken.sp", "oops { particle { } } e ()");
     fs::create_directories(m_root / "effect/folder.sp");
     particle_effect_manager& m = make_manager();
-    log_lines errors("error");
+    channel_log errors({"error"});
     m.load_effects(L"effect/*.sp");
 
     const particle_effect_def* boom = m.find_effect(L"boom");
@@ -170,9 +171,9 @@ TEST_F(particle_manager_test, effect_files_are_chosen_by_exact_extension_and_the
     EXPECT_EQ(m.find_effect(L"upper"), nullptr);
     EXPECT_EQ(m.find_effect(L"backup"), nullptr);
     EXPECT_EQ(m.find_effect(L"oops"), nullptr) << "a file that does not parse registers nothing";
-    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"effect/broken.sp(1) : error: expecting value, near: ' ()'\n",
-                                                        "Failed to load config: broken.sp\n",
-                                                        "Failed to load config: folder.sp\n"}));
+    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"error: effect/broken.sp(1) : error: expecting value, near: ' ()'\n",
+                                                        "error: Failed to load config: broken.sp\n",
+                                                        "error: Failed to load config: folder.sp\n"}));
 }
 
 TEST_F(particle_manager_test, system_files_register_once_and_components_report_missing_lists)
@@ -181,7 +182,7 @@ TEST_F(particle_manager_test, system_files_register_once_and_components_report_m
     write("particle/one.sp", "a { } b { }");
     write("particle/two.sp", "c { }");
     write("particle/none.sp", "_only_hidden { }");
-    log_lines errors("error");
+    channel_log errors({"error"});
     m.load_particle_systems(L"fx", L"particle/one.sp");
     m.load_particle_systems(L"fx", L"particle/two.sp");
     m.load_particle_systems(L"none", L"particle/none.sp");
@@ -190,7 +191,7 @@ TEST_F(particle_manager_test, system_files_register_once_and_components_report_m
     EXPECT_EQ(m.renderer().find_systems(L"fx")->size(), 2u) << "the first list stays";
     ASSERT_NE(m.renderer().find_systems(L"none"), nullptr) << "an empty list is registered too";
     EXPECT_EQ(m.renderer().find_systems(L"gone"), nullptr);
-    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"Failed to load config: particle/gone.sp\n"}));
+    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"error: Failed to load config: particle/gone.sp\n"}));
 
     m.register_effects(parse_sp("e { particle0 { system \"fx\" } particle1 { system \"none\" } "
                                 "particle2 { system \"nowhere\" } }"));
@@ -200,7 +201,7 @@ TEST_F(particle_manager_test, system_files_register_once_and_components_report_m
     EXPECT_EQ(components[0]->emitters().size(), 2u);
     EXPECT_EQ(components[1]->emitters().size(), 0u);
     EXPECT_EQ(components[2]->emitters().size(), 0u);
-    EXPECT_EQ(errors.lines().back(), "particle_x01_component: no nowhere particle component\n");
+    EXPECT_EQ(errors.lines().back(), "error: particle_x01_component: no nowhere particle component\n");
     EXPECT_EQ(errors.lines().size(), 2u);
     // Every emitter draws with "p1" (parameter 1) and the texture its system names.
     EXPECT_EQ(m_caches->m_effect_loader.m_requests, (std::vector<std::pair<std::int32_t, std::wstring>>{{1, L"p1"}}));
@@ -267,7 +268,7 @@ TEST_F(particle_manager_test, an_emitter_draw_locks_writes_and_draws_per_pass)
     world.m[3][1] = 5;
     h.set_transform(world);
     m.update(at(0.25));
-    testing::particle_test_effect& p1 = m_caches->p1();
+    testing::recording_effect& p1 = m_caches->p1();
     p1.m_passes = 2;
     p1.m_probe = [this] {
         return std::to_string(control().m_buffer_locks.size()) + " locks " + std::to_string(control().m_draws.size()) +
@@ -300,12 +301,15 @@ TEST_F(particle_manager_test, an_emitter_draw_locks_writes_and_draws_per_pass)
     }
     EXPECT_EQ(p1.m_calls,
               (std::vector<std::string>{"matrix_view_projection = matrix", "matrix_orient_particle = matrix",
-                                        "tex_0 = texture", "vs_render_type = 0", "blend_op = 0", "begin",
-                                        "begin_pass 0 1 locks 0 draws", "end_pass", "begin_pass 1 1 locks 1 draws",
-                                        "end_pass", "end", "matrix_view_projection = matrix",
-                                        "matrix_orient_particle = matrix", "tex_0 = texture", "vs_render_type = 0",
-                                        "blend_op = 3", "begin", "begin_pass 0 2 locks 2 draws", "end_pass",
-                                        "begin_pass 1 2 locks 3 draws", "end_pass", "end"}));
+                                        "tex_0 = texture", "vs_render_type = int 0", "blend_op = int 0", "begin 0",
+                                        "begin_pass 0 1 locks 0 draws", "end_pass 1 locks 1 draws",
+                                        "begin_pass 1 1 locks 1 draws", "end_pass 1 locks 2 draws",
+                                        "end 1 locks 2 draws", "matrix_view_projection = matrix",
+                                        "matrix_orient_particle = matrix", "tex_0 = texture",
+                                        "vs_render_type = int 0", "blend_op = int 3", "begin 0",
+                                        "begin_pass 0 2 locks 2 draws", "end_pass 2 locks 3 draws",
+                                        "begin_pass 1 2 locks 3 draws", "end_pass 2 locks 4 draws",
+                                        "end 2 locks 4 draws"}));
     EXPECT_EQ(p1.m_matrices["matrix_view_projection"], camera.m_view_projection);
     EXPECT_EQ(p1.m_matrices["matrix_orient_particle"], d3dx::matrix::identity()) << "type 3 of the second system";
     EXPECT_EQ(p1.m_textures["tex_0"], m_caches->m_textures.get(L"default", 0)->m_object);

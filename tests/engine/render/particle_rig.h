@@ -1,134 +1,36 @@
 #pragma once
 
-// What particle tests draw with on the null device: an effect that notes its calls
-// (and, through a probe, the device's state at each pass), 1 x 1 textures, and the
-// effect and texture caches over them.
+// What particle tests draw with on the null device: the recording effect, 1 x 1
+// textures, the fixture effect and texture of fixtures/particles, and the effect and
+// texture caches over either.
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "engine/core/log_channels.h"
-#include "engine/core/logging.h"
 #include "engine/core/props_parser.h"
 #include "engine/core/resource_cache.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/texture.h"
+#include "recording_effect.h"
 
 namespace vask::testing {
-
-class particle_test_effect final : public d3dx::effect {
-public:
-    std::uint32_t add_ref() override { return ++m_refs; }
-    std::uint32_t release() override
-    {
-        const std::uint32_t left = --m_refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-    d3dx::hresult get_device(d3d9::device** out) override
-    {
-        *out = nullptr;
-        return d3d9::k_e_fail;
-    }
-    d3dx::hresult get_pool(d3dx::effect_pool** out) override
-    {
-        *out = nullptr;
-        return d3d9::k_ok;
-    }
-    d3dx::handle get_technique_by_name(const char*) override { return nullptr; }
-    d3dx::handle get_technique(std::uint32_t) override { return nullptr; }
-    std::uint32_t get_technique_count() override { return 0; }
-    const char* get_technique_name(d3dx::handle) override { return nullptr; }
-    d3dx::handle get_current_technique() override { return nullptr; }
-    d3dx::hresult set_technique(d3dx::handle) override { return d3d9::k_ok; }
-    d3dx::hresult validate_technique(d3dx::handle) override { return d3d9::k_ok; }
-    d3dx::hresult find_next_valid_technique(d3dx::handle, d3dx::handle* out) override
-    {
-        *out = nullptr;
-        return d3d9::k_s_false;
-    }
-    d3dx::hresult begin(std::uint32_t* passes, std::uint32_t) override
-    {
-        *passes = m_passes;
-        return note("begin");
-    }
-    d3dx::hresult begin_pass(std::uint32_t pass) override
-    {
-        return note("begin_pass " + std::to_string(pass) + (m_probe ? " " + m_probe() : ""));
-    }
-    d3dx::hresult commit_changes() override { return d3d9::k_ok; }
-    d3dx::hresult end_pass() override { return note("end_pass"); }
-    d3dx::hresult end() override { return note("end"); }
-    d3dx::hresult set_float(const char* name, float v) override { return note(std::string(name) + " = " + std::to_string(v)); }
-    d3dx::hresult set_float_array(const char*, const float*, std::uint32_t) override { return d3d9::k_ok; }
-    d3dx::hresult set_int(const char* name, std::int32_t v) override
-    {
-        return note(std::string(name) + " = " + std::to_string(v));
-    }
-    d3dx::hresult set_bool(const char*, bool) override { return d3d9::k_ok; }
-    d3dx::hresult set_vector(const char*, const d3dx::vector4&) override { return d3d9::k_ok; }
-    d3dx::hresult set_vector_array(const char*, const d3dx::vector4*, std::uint32_t) override { return d3d9::k_ok; }
-    d3dx::hresult set_matrix(const char* name, const d3dx::matrix& m) override
-    {
-        m_matrices[name] = m;
-        return note(std::string(name) + " = matrix");
-    }
-    d3dx::hresult set_matrix_array(const char*, const d3dx::matrix*, std::uint32_t) override { return d3d9::k_ok; }
-    d3dx::hresult set_texture(const char* name, d3d9::base_texture* t) override
-    {
-        m_textures[name] = t;
-        return note(std::string(name) + " = texture");
-    }
-    d3dx::hresult get_float(const char*, float*) override { return d3d9::k_e_fail; }
-    d3dx::hresult get_int(const char*, std::int32_t*) override { return d3d9::k_e_fail; }
-    d3dx::hresult get_bool(const char*, bool*) override { return d3d9::k_e_fail; }
-    d3dx::hresult get_vector(const char*, d3dx::vector4*) override { return d3d9::k_e_fail; }
-    d3dx::hresult get_matrix(const char*, d3dx::matrix*) override { return d3d9::k_e_fail; }
-    d3dx::hresult get_matrix_array(const char*, d3dx::matrix*, std::uint32_t) override { return d3d9::k_e_fail; }
-    d3dx::hresult get_texture(const char*, d3d9::base_texture** out) override
-    {
-        *out = nullptr;
-        return d3d9::k_e_fail;
-    }
-    d3dx::hresult on_lost_device() override { return d3d9::k_ok; }
-    d3dx::hresult on_reset_device() override { return d3d9::k_ok; }
-
-    std::vector<std::string> m_calls;
-    std::map<std::string, d3dx::matrix> m_matrices;
-    std::map<std::string, d3d9::base_texture*> m_textures;
-    std::uint32_t m_passes = 1;
-    // When set, its text follows every begin_pass note.
-    std::function<std::string()> m_probe;
-
-private:
-    ~particle_test_effect() override = default;
-    d3dx::hresult note(std::string call)
-    {
-        m_calls.push_back(std::move(call));
-        return d3d9::k_ok;
-    }
-    std::uint32_t m_refs = 1;
-};
 
 class particle_effect_loader final : public resource_loader<d3dx::effect> {
 public:
     d3dx::effect* load(const std::wstring& name, std::int32_t parameter) override
     {
         m_requests.emplace_back(parameter, name);
-        m_last = new particle_test_effect;
+        m_last = new recording_effect;
         return m_last;
     }
     std::vector<std::pair<std::int32_t, std::wstring>> m_requests;
-    particle_test_effect* m_last = nullptr;
+    recording_effect* m_last = nullptr;
 };
 
 class particle_texture_loader final : public resource_loader<d3d9::texture> {
@@ -161,7 +63,7 @@ struct particle_caches {
     particle_caches(const particle_caches&) = delete;
     particle_caches& operator=(const particle_caches&) = delete;
 
-    particle_test_effect& p1() { return *static_cast<particle_test_effect*>(m_effects.get(L"p1", 1)->m_object); }
+    recording_effect& p1() { return *static_cast<recording_effect*>(m_effects.get(L"p1", 1)->m_object); }
 
     particle_effect_loader m_effect_loader;
     particle_texture_loader m_texture_loader;
@@ -226,26 +128,6 @@ struct fixture_caches {
     fixture_texture_loader m_texture_loader;
     resource_cache<d3dx::effect> m_effects{m_effect_loader};
     resource_cache<d3d9::texture> m_textures{m_texture_loader};
-};
-
-// The lines of one log channel while it lives.
-class log_lines {
-public:
-    explicit log_lines(const std::string& channel)
-    {
-        flush_log_cache();
-        m_rule = log_manager::instance().add_appender(
-            channel, [this](const std::string&, const std::string& m) { m_lines.push_back(m); }, "capture", 0);
-    }
-    ~log_lines() { log_manager::instance().remove_rule(m_rule); }
-    log_lines(const log_lines&) = delete;
-    log_lines& operator=(const log_lines&) = delete;
-
-    const std::vector<std::string>& lines() const { return m_lines; }
-
-private:
-    std::vector<std::string> m_lines;
-    log_rule_id m_rule = 0;
 };
 
 inline props::composite parse_sp(const std::string& text)

@@ -9,6 +9,7 @@
 
 #include "engine/core/props_tree.h"
 #include "engine/core/string_convert.h"
+#include "channel_log.h"
 #include "particle_rig.h"
 
 namespace vask {
@@ -147,13 +148,13 @@ TEST(particle_system_def, particle_count_is_clamped_with_a_warning)
         {"particle_count 3072", 3072}, {"particle_count 0", 0},
     };
     for (const auto& [text, expected] : rows) {
-        testing::log_lines warnings("warning");
+        testing::channel_log warnings({"warning"});
         const auto def = read_one(text);
         EXPECT_EQ(def->m_timing->m_particle_count, expected) << text;
         const bool clamped = std::string(text) != "particle_count 3072" && std::string(text) != "particle_count 0";
         ASSERT_EQ(warnings.lines().size(), clamped ? 1u : 0u) << text;
         if (clamped) {
-            EXPECT_NE(warnings.lines()[0].find("particle system s: particle_count"), std::string::npos);
+            EXPECT_NE(warnings.lines()[0].find("warning: particle system s: particle_count"), std::string::npos);
         }
     }
 }
@@ -179,12 +180,12 @@ TEST(particle_system_def, a_file_gives_its_systems_in_key_order_and_at_most_four
     std::string text;
     for (int i = 10; i < 26; ++i)
         text += "s" + std::to_string(i) + " { } ";
-    testing::log_lines errors("error");
+    testing::channel_log errors({"error"});
     const particle_system_list fourteen = read_particle_systems(parse_sp(text), L"big.sp");
     ASSERT_EQ(fourteen.size(), 14u);
     EXPECT_EQ(fourteen.back()->m_name, L"s23");
-    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"particle file big.sp: more than 14 systems, s24 left out\n",
-                                                        "particle file big.sp: more than 14 systems, s25 left out\n"}));
+    EXPECT_EQ(errors.lines(), (std::vector<std::string>{"error: particle file big.sp: more than 14 systems, s24 left out\n",
+                                                        "error: particle file big.sp: more than 14 systems, s25 left out\n"}));
 }
 
 }  // namespace
