@@ -125,7 +125,7 @@ std::string systems_text()
         text << 's' << 10 + i
              << " { offset 0 length 1 cycles 0 particle_count 3072 emit_period 1 emit_position 1 "
                 "p1 (2, 0.5, 0) emit_params (0, 180, 0, 360) emit_velocity 1 v1 (1, 3, 0) a0 (0, -1, 0) "
-                "scale (0.05, 0.02) rotation (0, 90) color (0xFFFFFFFF, 0x80FF8000, 0x00FF0000) "
+                "scale (0.05, 0.02) initial_scale (0, 0.01) rotation (0, 90) color (0xFFFFFFFF, 0x80FF8000, 0x00FF0000) "
                 "texture (0, 3) frame_cells (2, 2) frames 4 orient_type "
              << i % 3 << " }\n";
     }
