@@ -47,6 +47,18 @@ bool is_directory(std::wstring_view name)
     return PHYSFS_stat(narrow(name).c_str(), &st) != 0 && st.filetype == PHYSFS_FILETYPE_DIRECTORY;
 }
 
+std::vector<std::wstring> enumerate(std::wstring_view folder)
+{
+    std::vector<std::wstring> names;
+    char** list = PHYSFS_enumerateFiles(narrow(folder).c_str());
+    if (!list)
+        return names;
+    for (char** name = list; *name; ++name)
+        names.push_back(widen(*name));
+    PHYSFS_freeList(list);
+    return names;
+}
+
 file_stream::file_stream(const std::wstring& name) : m_name(name), m_narrow_name(narrow(name))
 {
     m_file = PHYSFS_openRead(m_narrow_name.c_str());

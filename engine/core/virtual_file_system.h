@@ -40,6 +40,9 @@ bool unmount(const std::string& path);
 bool exists(std::wstring_view name);
 // False for a name that does not exist.
 bool is_directory(std::wstring_view name);
+// The names (no folder part) in a folder, merged over every mount and sorted by
+// byte; empty for a folder that does not exist.
+std::vector<std::wstring> enumerate(std::wstring_view folder);
 
 // A file of the file system, read whole and lazily: the contents are read at the
 // first data() call.

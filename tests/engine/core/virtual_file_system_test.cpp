@@ -212,6 +212,20 @@ TEST_F(vfs_files, a_file_cut_short_after_opening_is_an_error_not_fewer_bytes)
     ASSERT_TRUE(vask::vfs::unmount(m_root.string()));
 }
 
+TEST_F(vfs_files, enumerate_merges_the_mounts_in_byte_order)
+{
+    fs::create_directories(m_root / "a/effect");
+    fs::create_directories(m_root / "b/effect");
+    std::ofstream(m_root / "a/effect/b.sp").close();
+    std::ofstream(m_root / "a/effect/B.sp").close();
+    std::ofstream(m_root / "b/effect/a.sp").close();
+    std::ofstream(m_root / "b/effect/b.sp").close();
+    ASSERT_TRUE(vask::vfs::mount((m_root / "a").string(), "/"));
+    ASSERT_TRUE(vask::vfs::mount((m_root / "b").string(), "/"));
+    EXPECT_EQ(vask::vfs::enumerate(L"effect"), (std::vector<std::wstring>{L"B.sp", L"a.sp", L"b.sp"}));
+    EXPECT_TRUE(vask::vfs::enumerate(L"missing").empty());
+}
+
 TEST_F(vfs_files, last_error_tells_why_a_mount_failed)
 {
     EXPECT_FALSE(vask::vfs::mount((m_root / "missing.pak").string(), "/"));
