@@ -2,6 +2,11 @@
 
 set(QUILLENT_WARNINGS -Wall -Wextra)
 
+# Boost.Wave (the effect preprocessor, and the Boost library it links) builds Spirit
+# classic thread-safe; every other grammar must see the same definitions of Spirit's
+# templates, or the program holds two layouts of one class and corrupts its memory.
+add_compile_definitions(BOOST_SPIRIT_THREADSAFE)
+
 if(QUILLENT_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
