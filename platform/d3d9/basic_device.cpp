@@ -1,4 +1,4 @@
-#include "platform/d3d9/basic_device.h"
+#include "platform/d3d9/detail/basic_device.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,10 +1,10 @@
-#include "platform/d3d9/device_objects.h"
+#include "platform/d3d9/detail/device_objects.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/d3d9/basic_device.h"
+#include "platform/d3d9/detail/basic_device.h"
 #include "platform/d3d9/format_info.h"
 
 namespace d3d9 {

@@ -1,14 +1,14 @@
-#include "platform/d3d9/gl_device.h"
+#include "platform/d3d9/detail/gl_device.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "platform/d3d9/detail/gl_formats.h"
+#include "platform/d3d9/detail/gl_program_hook.h"
 #include "platform/d3d9/format_info.h"
 #include "platform/d3d9/fvf.h"
-#include "platform/d3d9/gl_formats.h"
-#include "platform/d3d9/gl_program_hook.h"
-#include "platform/win32/sdl_window.h"
+#include "platform/win32/detail/sdl_window.h"
 
 namespace d3d9::gl {
 

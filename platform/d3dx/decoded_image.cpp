@@ -1,11 +1,11 @@
-#include "platform/d3dx/decoded_image.h"
+#include "platform/d3dx/detail/decoded_image.h"
 
 #include <algorithm>
 
 #include "platform/d3d9/format_info.h"
-#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/detail/dds_file.h"
+#include "platform/d3dx/detail/stb_file.h"
 #include "platform/d3dx/errors.h"
-#include "platform/d3dx/stb_file.h"
 
 namespace d3dx {
 

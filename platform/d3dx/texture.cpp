@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/d3d9/format_info.h"
-#include "platform/d3dx/decoded_image.h"
+#include "platform/d3dx/detail/decoded_image.h"
+#include "platform/d3dx/detail/image_filter.h"
 #include "platform/d3dx/errors.h"
-#include "platform/d3dx/image_filter.h"
 
 namespace d3dx {
 

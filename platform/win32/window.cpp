@@ -2,10 +2,10 @@
 
 #include "platform/win32/backend.h"
 #include "platform/win32/cursor.h"
+#include "platform/win32/detail/window_store.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/virtual_keys.h"
-#include "platform/win32/window_store.h"
 
 #include <algorithm>
 #include <cstring>

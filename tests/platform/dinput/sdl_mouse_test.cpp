@@ -1,7 +1,7 @@
 #include "platform/dinput/dinput.h"
 #include "platform/win32/backend.h"
+#include "platform/win32/detail/sdl_window.h"
 #include "platform/win32/message_queue.h"
-#include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
 
 #include <SDL.h>

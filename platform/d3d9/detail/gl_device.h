@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The device of the real back-end. Every surface the code renders to is a GL
 // texture attached to the device's framebuffer object, kept the way Direct3D lays
 // it out in memory: row 0 is the top (ARB_clip_control with an upper-left origin
@@ -18,10 +22,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/d3d9/basic_device.h"
+#include "platform/d3d9/detail/basic_device.h"
+#include "platform/d3d9/detail/gl_pipeline.h"
+#include "platform/d3d9/detail/gl_program_hook.h"
 #include "platform/d3d9/gl_backend.h"
-#include "platform/d3d9/gl_pipeline.h"
-#include "platform/d3d9/gl_program_hook.h"
 
 namespace d3d9::gl {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // Effect passes' programs in the GL context of a real-back-end device: compiled and
 // linked from the sources of effect_glsl, their parameters uploaded as glUniform*
 // while the program is the device's pass program (gl_program_hook.h).
@@ -12,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/d3dx/effect_glsl.h"
+#include "platform/d3dx/detail/effect_glsl.h"
 
 namespace d3dx {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The objects a device makes (surfaces, textures, buffers, declarations), shared by
 // both back-ends. They keep their contents in memory; a back-end mirrors them on the
 // graphics card through the names in backend_handle and the device's hooks.
@@ -8,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/d3d9/index_bounds.h"
+#include "platform/d3d9/detail/index_bounds.h"
 #include "platform/d3d9/interfaces.h"
 
 namespace d3d9 {

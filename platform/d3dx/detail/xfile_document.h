@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // A text ".x" file read into a tree of data objects, without knowing their
 // templates: each object keeps its type, its optional name, its values (numbers and
 // strings, in file order; separators dropped) and its nested objects and `{ Name }`

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The GLSL 3.30 programs of effect passes: the declarations the layer gives every
 // body (parameters, samplers, vertex inputs, the device's built-in block), the
 // wrapper around the body's main, and the fixed-function emulation for passes
@@ -9,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3dx/effect_dialect.h"
+#include "platform/d3dx/detail/effect_dialect.h"
 
 namespace d3dx {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // For the platform layer's own real back-ends only (never included by engine or
 // game code): the SDL window behind a window handle, and the hooks through which
 // the device and the mouse follow the window and the SDL event pump.

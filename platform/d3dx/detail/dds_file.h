@@ -1,12 +1,16 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // DDS files: uncompressed 32- and 24-bit RGB, DXT1-5, 2-D textures and full cube maps,
 // each with the mip levels the file stores.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3dx/decoded_image.h"
+#include "platform/d3dx/detail/decoded_image.h"
 
 namespace d3dx {
 

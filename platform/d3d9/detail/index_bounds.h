@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The lowest and highest index of any run of an index buffer, found without
 // reading the run: the bounds of each block of eight indices and a tree over the
 // blocks, brought up to date when the buffer is unlocked. A query reads at most

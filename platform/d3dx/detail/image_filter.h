@@ -1,12 +1,16 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // Filtering of 32-bit BGRA levels (A8R8G8B8 and X8R8G8B8): scaling to a requested
 // size, the next smaller mip level and the colour key.
 
 #include <cstdint>
 
 #include "platform/d3d9/types.h"
-#include "platform/d3dx/decoded_image.h"
+#include "platform/d3dx/detail/decoded_image.h"
 
 namespace d3dx {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The layer's own drawing program (used when no effect pass binds its own):
 // transformed or pre-transformed positions, the diffuse colour and stage 0's
 // texture, with the alpha test, reading the built-in uniform block. It also fixes

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // How each Direct3D format is kept in OpenGL: the internal format, the pixel
 // transfer format and type that match the Direct3D memory layout, and the swizzle
 // that gives missing channels the values Direct3D samples.

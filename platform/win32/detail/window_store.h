@@ -1,13 +1,17 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // Inside the window service only: the records of window classes and windows
 // shared by the window calls, the message queue and the SDL event translation.
 // Every record is guarded by one mutex; no procedure, hook or SDL call that can
 // re-enter the service is made while it is held.
 
+#include "platform/win32/detail/sdl_window.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/message_queue.h"
-#include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
 
 #include <SDL.h>

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // add_ref / release of a reference-counted interface (Direct3D, DirectInput, ...)
 // whose object deletes itself at the last release. The count is atomic, so
 // references may be taken and dropped on any thread.

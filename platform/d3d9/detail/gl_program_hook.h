@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The way in for programs of the layer's own services (the effects of d3dx) on the
 // real back-end: a pass binds its linked GL program for the draws that follow, and
 // every program reads the device's built-in state from one uniform block.

@@ -1,10 +1,14 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // Inside the DirectSound service only: the device's shared state, which its
 // buffers keep alive, and the buffer object of both back-ends.
 
+#include "platform/dsound/detail/mixer.h"
 #include "platform/dsound/dsound.h"
-#include "platform/dsound/mixer.h"
 
 #include <atomic>
 #include <cstdint>

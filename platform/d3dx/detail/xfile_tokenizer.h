@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // Tokens of the text ".x" format after its 16-byte header: names, numbers, quoted
 // strings, braces, brackets and <GUID>s. Separators (';' and ',') and comments ("//"
 // and "#" to the line end) carry no meaning for the reader and are passed over.

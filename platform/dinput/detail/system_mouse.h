@@ -1,12 +1,16 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // Inside the DirectInput service only: the system mouse device that both
 // back-ends share. It keeps the buffered records of the acquired device, the
 // notification event and the acquisition state under one lock; a back-end feeds
 // it through input() and lose() and may refuse acquisition.
 
 #include "platform/dinput/dinput.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/win32/detail/ref_counted.h"
 
 #include <atomic>
 #include <cstdint>

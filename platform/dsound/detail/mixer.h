@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The layer's software mixer: every buffer of a device is a voice; mix() sums the
 // playing voices into 16-bit output frames, resampling each to the output rate by
 // linear interpolation, applying its gain and clipping the sum to the 16-bit range.

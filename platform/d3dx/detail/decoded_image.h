@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // An image file decoded into memory, before it becomes a texture: its faces and mip
 // levels in one memory format, and the information the file gives about itself.
 

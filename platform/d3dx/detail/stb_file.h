@@ -1,11 +1,15 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // PNG and TGA files, decoded by stb_image into 32-bit pixels.
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/d3dx/decoded_image.h"
+#include "platform/d3dx/detail/decoded_image.h"
 
 namespace d3dx {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The device logic both back-ends share: reference counting, the validation and
 // state every call keeps (render states, transforms, viewport, bindings), the swap
 // chain's surfaces and the rules of Reset. A back-end adds what reaches the screen
@@ -10,9 +14,9 @@
 #include <set>
 #include <vector>
 
-#include "platform/d3d9/device_objects.h"
+#include "platform/d3d9/detail/device_objects.h"
 #include "platform/d3d9/interfaces.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/win32/detail/ref_counted.h"
 
 namespace d3d9 {
 

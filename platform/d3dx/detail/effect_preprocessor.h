@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The C preprocessor of effect files (Boost.Wave): predefined macros from the
 // caller's array, #include through the program's include callback, conditionals.
 // The result is the token stream the dialect parser reads, each token with the

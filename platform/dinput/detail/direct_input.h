@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // Inside the DirectInput service only: the makers of each back-end's mouse.
 
 #include "platform/dinput/dinput.h"

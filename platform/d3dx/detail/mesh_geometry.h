@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The geometry of a ".x" file as D3DX lays it out: polygons fanned into triangles,
 // one vertex per distinct (position, normal) of the corners, the first of every
 // position at the position's own index and the others after all positions, and
@@ -9,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/d3dx/detail/xfile_mesh.h"
 #include "platform/d3dx/maths.h"
-#include "platform/d3dx/xfile_mesh.h"
 
 namespace d3dx {
 

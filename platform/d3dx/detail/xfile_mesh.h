@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The readers of the mesh templates of a text ".x" file: Mesh with its MeshNormals,
 // MeshTextureCoords and MeshMaterialList children, Material and TextureFilename.
 // Other children of a Mesh (vertex colours, duplication indices, skin data) are
@@ -10,8 +14,8 @@
 #include <vector>
 
 #include "platform/d3d9/types.h"
+#include "platform/d3dx/detail/xfile_document.h"
 #include "platform/d3dx/maths.h"
-#include "platform/d3dx/xfile_document.h"
 
 namespace d3dx::xfile {
 

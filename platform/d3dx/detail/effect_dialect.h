@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // The effect dialect after preprocessing: parameters, samplers, GLSL bodies and
 // techniques of passes with their state assignments (EFFECTS.md). The parser checks
 // names and values; the GLSL itself is checked when the programs are built.
@@ -9,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/d3dx/effect_preprocessor.h"
+#include "platform/d3dx/detail/effect_preprocessor.h"
 
 namespace d3dx {
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifndef QUILLENT_PLATFORM_DETAIL
+#error "a header of the platform layer's own: engine and game code include the service's public headers"
+#endif
+
 // A face of a system font at one pixel size: found by its name through fontconfig
 // (DejaVu Sans when fontconfig gives nothing that opens), opened with FreeType,
 // and its glyphs rasterised as 8-bit coverage.
