@@ -51,6 +51,8 @@ public:
 
     std::uint32_t public_refs() const { return m_refs; }
     basic_device& owner() const { return *m_owner; }
+    // get_device: the owner, with one more reference.
+    hresult hand_out_owner(device** out) const;
     // Whether a Reset must wait until this object is released.
     virtual bool blocks_reset() const { return false; }
 
@@ -237,37 +239,41 @@ private:
     std::vector<std::uint8_t> m_memory;
 };
 
-class basic_vertex_buffer final : public vertex_buffer, public buffer_core {
+// The interface side of a vertex or index buffer: references, device and locks.
+template <class Interface, resource_type Type>
+class buffer_of : public Interface, public buffer_core {
 public:
-    basic_vertex_buffer(basic_device& owner, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, pool p);
-
     std::uint32_t add_ref() override { return add_public(); }
     std::uint32_t release() override { return release_public(); }
-    hresult get_device(device** out) override;
-    resource_type get_type() override { return resource_type::k_vertex_buffer; }
+    hresult get_device(device** out) override { return hand_out_owner(out); }
+    resource_type get_type() override { return Type; }
     hresult lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags) override
     {
         return lock_range(offset, size, out, flags);
     }
     hresult unlock() override { return unlock_range(); }
+
+protected:
+    buffer_of(basic_device& owner, std::uint32_t length, std::uint32_t usage, pool p)
+        : buffer_core(owner, Type, length, usage, p)
+    {
+    }
+};
+
+class basic_vertex_buffer final : public buffer_of<vertex_buffer, resource_type::k_vertex_buffer> {
+public:
+    basic_vertex_buffer(basic_device& owner, std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, pool p);
+
     hresult get_desc(vertex_buffer_desc& out) override;
 
 private:
     std::uint32_t m_fvf;
 };
 
-class basic_index_buffer final : public index_buffer, public buffer_core {
+class basic_index_buffer final : public buffer_of<index_buffer, resource_type::k_index_buffer> {
 public:
     basic_index_buffer(basic_device& owner, std::uint32_t length, std::uint32_t usage, format f, pool p);
 
-    std::uint32_t add_ref() override { return add_public(); }
-    std::uint32_t release() override { return release_public(); }
-    hresult get_device(device** out) override;
-    resource_type get_type() override { return resource_type::k_index_buffer; }
-    hresult lock(std::uint32_t offset, std::uint32_t size, void** out, std::uint32_t flags) override
-    {
-        return lock_range(offset, size, out, flags);
-    }
     // Brings the index bounds of the written range up to date.
     hresult unlock() override;
     hresult get_desc(index_buffer_desc& out) override;

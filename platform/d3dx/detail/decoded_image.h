@@ -43,9 +43,6 @@ struct decoded_image {
     }
 };
 
-// The number of levels down to 1 x 1 (each edge halves, rounding down, until both are 1).
-std::uint32_t full_mip_chain(std::uint32_t width, std::uint32_t height);
-
 // Bytes of a level of the format (packed rows); 64 bits so that no header can overflow it.
 std::uint64_t level_bytes(d3d9::format f, std::uint32_t width, std::uint32_t height);
 
