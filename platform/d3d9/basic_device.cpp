@@ -1,3 +1,13 @@
+// Sections, each marked "[SECTION] name" below:
+// - Helpers: checks and bindings
+// - Life, swap chain, Reset and Present
+// - Caps, scenes, clears, viewport and transforms
+// - Render, sampler and texture-stage states
+// - Shader constants
+// - Creating buffers, textures, surfaces and declarations
+// - Bindings: targets, textures, declarations, streams and indices
+// - Draws
+
 #include "platform/d3d9/detail/basic_device.h"
 
 #include <algorithm>
@@ -9,6 +19,8 @@
 #include "platform/d3d9/fvf.h"
 
 namespace d3d9 {
+
+// [SECTION] Helpers: checks and bindings
 
 namespace {
 
@@ -69,6 +81,8 @@ void rebind(T*& slot, std::type_identity_t<T>* value)
 }
 
 }  // namespace
+
+// [SECTION] Life, swap chain, Reset and Present
 
 bool valid_behaviour_flags(std::uint32_t flags)
 {
@@ -299,6 +313,8 @@ hresult basic_device::present(const rect*, const rect*, window_handle, const voi
     return do_present();
 }
 
+// [SECTION] Caps, scenes, clears, viewport and transforms
+
 hresult basic_device::get_device_caps(caps& out)
 {
     out = m_caps;
@@ -428,6 +444,8 @@ hresult basic_device::get_transform(transform_state state, matrix& out)
     return k_ok;
 }
 
+// [SECTION] Render, sampler and texture-stage states
+
 namespace {
 
 // A state's slot in a device table, or null when the state (or the stage) is out of range.
@@ -504,6 +522,8 @@ hresult basic_device::set_software_vertex_processing(bool software)
     return k_ok;
 }
 
+// [SECTION] Shader constants
+
 namespace {
 
 hresult copy_constants(std::vector<float>& bank, std::uint32_t start, const float* data, std::uint32_t count,
@@ -546,6 +566,8 @@ hresult basic_device::get_pixel_shader_constant_f(std::uint32_t start, float* ou
 {
     return copy_constants(m_ps_constants, start, out, count, false);
 }
+
+// [SECTION] Creating buffers, textures, surfaces and declarations
 
 hresult basic_device::create_vertex_buffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, pool p,
                                            vertex_buffer** out)
@@ -716,6 +738,8 @@ hresult basic_device::create_vertex_declaration(const vertex_element* elements, 
     return k_ok;
 }
 
+// [SECTION] Bindings: targets, textures, declarations, streams and indices
+
 hresult basic_device::set_render_target(std::uint32_t index, surface* target)
 {
     if (index >= std::min<std::uint32_t>(k_max_render_targets, std::max(1u, m_caps.m_num_simultaneous_rts)) ||
@@ -862,6 +886,8 @@ hresult basic_device::set_indices(index_buffer* ib)
     rebind(m_indices, b);
     return k_ok;
 }
+
+// [SECTION] Draws
 
 hresult basic_device::validate_draw(const draw_call& call, bool user_memory) const
 {
