@@ -59,15 +59,15 @@ bool d3d_alpha_test(float a)
 
 // Byte offsets of the block's members (std140).
 namespace builtin_offset {
-constexpr std::size_t k_world = 0;  // 4 x 64
+constexpr std::size_t k_world = 0;  // world matrices 0..3, 4 x 64
 constexpr std::size_t k_view = 256;
 constexpr std::size_t k_projection = 320;
-constexpr std::size_t k_vertex_constants = 384;  // 256 x 16
-constexpr std::size_t k_viewport = 4480;
-constexpr std::size_t k_pos_fixup = 4496;
-constexpr std::size_t k_vertex_blend_count = 4504;
-constexpr std::size_t k_alpha_func = 4508;
-constexpr std::size_t k_alpha_ref = 4512;
+constexpr std::size_t k_vertex_constants = 384;  // the SetVertexShaderConstantF registers, 256 x 16
+constexpr std::size_t k_viewport = 4480;  // x, y, width, height in pixels
+constexpr std::size_t k_pos_fixup = 4496;  // the half-pixel offset per unit of w
+constexpr std::size_t k_vertex_blend_count = 4504;  // D3DRS_VERTEXBLEND's weights 1..3, else 0
+constexpr std::size_t k_alpha_func = 4508;  // the alpha test's D3DCMP, 8 (always) when it is off
+constexpr std::size_t k_alpha_ref = 4512;  // the alpha reference in 0..1
 constexpr std::size_t k_size = 4528;
 }  // namespace builtin_offset
 
