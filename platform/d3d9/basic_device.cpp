@@ -604,7 +604,7 @@ hresult basic_device::create_index_buffer(std::uint32_t length, std::uint32_t us
 
 namespace {
 
-// The rules every texture creation shares; levels is made concrete.
+// The checks every texture creation shares; levels is made concrete.
 hresult check_texture(std::uint32_t width, std::uint32_t height, std::uint32_t& levels, std::uint32_t usage, format f,
                       pool p)
 {

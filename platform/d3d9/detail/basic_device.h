@@ -6,8 +6,8 @@
 
 // The device logic both back-ends share: reference counting, the validation and
 // state every call keeps (render states, transforms, viewport, bindings), the swap
-// chain's surfaces and the rules of Reset. A back-end adds what reaches the screen
-// through the hooks at the end.
+// chain's surfaces, and when a Reset may succeed and what it restores. A back-end
+// adds what reaches the screen through the hooks at the end.
 
 #include <array>
 #include <cstdint>
