@@ -31,6 +31,15 @@ function(quillent_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# quillent_platform_detail(targets...): the targets may include the platform's detail/
+# headers (the platform's own libraries, their tests and fuzz targets); they refuse to
+# build anywhere else.
+function(quillent_platform_detail)
+  foreach(target ${ARGN})
+    target_compile_definitions(${target} PRIVATE QUILLENT_PLATFORM_DETAIL)
+  endforeach()
+endfunction()
+
 # quillent_test(name deps...): one GoogleTest executable per test folder, built from
 # every .cpp in that folder, run from the folder so fixtures are found by relative path.
 function(quillent_test name)

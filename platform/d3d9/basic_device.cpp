@@ -1,13 +1,26 @@
-#include "platform/d3d9/basic_device.h"
+// Sections, each marked "[SECTION] name" below:
+// - Helpers: checks and bindings
+// - Life, swap chain, Reset and Present
+// - Caps, scenes, clears, viewport and transforms
+// - Render, sampler and texture-stage states
+// - Shader constants
+// - Creating buffers, textures, surfaces and declarations
+// - Bindings: targets, textures, declarations, streams and indices
+// - Draws
+
+#include "platform/d3d9/detail/basic_device.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/d3d9/format_info.h"
 #include "platform/d3d9/fvf.h"
 
 namespace d3d9 {
+
+// [SECTION] Helpers: checks and bindings
 
 namespace {
 
@@ -18,14 +31,6 @@ constexpr std::uint32_t k_valid_usage = k_usage_render_target | k_usage_depth_st
 std::uint32_t float_bits(float f)
 {
     return std::bit_cast<std::uint32_t>(f);
-}
-
-std::uint32_t full_chain(std::uint32_t width, std::uint32_t height)
-{
-    std::uint32_t levels = 1;
-    for (std::uint32_t edge = std::max(width, height); edge > 1; edge >>= 1)
-        ++levels;
-    return levels;
 }
 
 bool lockable_depth(format f)
@@ -41,32 +46,43 @@ bool intersect(const rect& a, const rect& b, rect& out)
     return out.m_left < out.m_right && out.m_top < out.m_bottom;
 }
 
+// A device binding holds its object; a render target or depth buffer holds its
+// texture too.
+void hold(object_life& o)
+{
+    o.bind();
+}
+void hold(basic_surface& s)
+{
+    s.bind_use();
+}
+void let_go(object_life& o)
+{
+    o.unbind();
+}
+void let_go(basic_surface& s)
+{
+    s.unbind_use();
+}
+
+// The new object is held before the old one is let go: the old one's last binding
+// may free it, and with it a texture the new one belongs to.
 template <class T>
-void rebind(T*& slot, T* value)
+void rebind(T*& slot, std::type_identity_t<T>* value)
 {
     if (slot == value)
         return;
     if (value)
-        value->bind();
+        hold(*value);
     T* old = slot;
     slot = value;
     if (old)
-        old->unbind();
-}
-
-void rebind_surface(basic_surface*& slot, basic_surface* value)
-{
-    if (slot == value)
-        return;
-    if (value)
-        value->bind_use();
-    basic_surface* old = slot;
-    slot = value;
-    if (old)
-        old->unbind_use();
+        let_go(*old);
 }
 
 }  // namespace
+
+// [SECTION] Life, swap chain, Reset and Present
 
 bool valid_behaviour_flags(std::uint32_t flags)
 {
@@ -100,8 +116,8 @@ basic_device::~basic_device()
 void basic_device::release_everything()
 {
     unbind_state();
-    rebind_surface(m_back_buffer, nullptr);
-    rebind_surface(m_auto_depth, nullptr);
+    rebind(m_back_buffer, nullptr);
+    rebind(m_auto_depth, nullptr);
 }
 
 std::size_t basic_device::reset_blockers() const
@@ -113,16 +129,16 @@ std::size_t basic_device::reset_blockers() const
 void basic_device::unbind_state()
 {
     for (basic_surface*& t : m_targets)
-        rebind_surface(t, nullptr);
-    rebind_surface(m_depth, nullptr);
+        rebind(t, nullptr);
+    rebind(m_depth, nullptr);
     for (texture_core*& t : m_textures)
-        rebind(t, static_cast<texture_core*>(nullptr));
+        rebind(t, nullptr);
     for (stream_binding& s : m_streams) {
-        rebind(s.m_buffer, static_cast<basic_vertex_buffer*>(nullptr));
+        rebind(s.m_buffer, nullptr);
         s = {};
     }
-    rebind(m_indices, static_cast<basic_index_buffer*>(nullptr));
-    rebind(m_declaration, static_cast<basic_vertex_declaration*>(nullptr));
+    rebind(m_indices, nullptr);
+    rebind(m_declaration, nullptr);
 }
 
 hresult basic_device::init_swap_chain(present_parameters& params)
@@ -157,8 +173,8 @@ hresult basic_device::init_swap_chain(present_parameters& params)
         return k_err_invalid_call;
 
     unbind_state();
-    rebind_surface(m_back_buffer, nullptr);
-    rebind_surface(m_auto_depth, nullptr);
+    rebind(m_back_buffer, nullptr);
+    rebind(m_auto_depth, nullptr);
 
     basic_surface::setup colour;
     colour.m_desc = {p.m_back_buffer_format, resource_type::k_surface, k_usage_render_target, pool::k_default,
@@ -181,8 +197,8 @@ hresult basic_device::init_swap_chain(present_parameters& params)
     if (succeeded(hr))
         hr = build_swap_chain(p);
     if (failed(hr)) {
-        rebind_surface(m_back_buffer, nullptr);
-        rebind_surface(m_auto_depth, nullptr);
+        rebind(m_back_buffer, nullptr);
+        rebind(m_auto_depth, nullptr);
         return hr;
     }
     m_params = p;
@@ -264,8 +280,8 @@ void basic_device::set_defaults()
     if ((m_creation.m_behaviour_flags & k_create_mixed_vertex_processing) != 0)
         m_software_processing = false;
 
-    rebind_surface(m_targets[0], m_back_buffer);
-    rebind_surface(m_depth, m_auto_depth);
+    rebind(m_targets[0], m_back_buffer);
+    rebind(m_depth, m_auto_depth);
     m_viewport = {0, 0, m_back_buffer->desc().m_width, m_back_buffer->desc().m_height, 0.0f, 1.0f};
     m_in_scene = false;
 }
@@ -296,6 +312,8 @@ hresult basic_device::present(const rect*, const rect*, window_handle, const voi
         return k_err_device_lost;
     return do_present();
 }
+
+// [SECTION] Caps, scenes, clears, viewport and transforms
 
 hresult basic_device::get_device_caps(caps& out)
 {
@@ -426,6 +444,8 @@ hresult basic_device::get_transform(transform_state state, matrix& out)
     return k_ok;
 }
 
+// [SECTION] Render, sampler and texture-stage states
+
 namespace {
 
 // A state's slot in a device table, or null when the state (or the stage) is out of range.
@@ -502,6 +522,8 @@ hresult basic_device::set_software_vertex_processing(bool software)
     return k_ok;
 }
 
+// [SECTION] Shader constants
+
 namespace {
 
 hresult copy_constants(std::vector<float>& bank, std::uint32_t start, const float* data, std::uint32_t count,
@@ -545,6 +567,8 @@ hresult basic_device::get_pixel_shader_constant_f(std::uint32_t start, float* ou
     return copy_constants(m_ps_constants, start, out, count, false);
 }
 
+// [SECTION] Creating buffers, textures, surfaces and declarations
+
 hresult basic_device::create_vertex_buffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf, pool p,
                                            vertex_buffer** out)
 {
@@ -580,7 +604,7 @@ hresult basic_device::create_index_buffer(std::uint32_t length, std::uint32_t us
 
 namespace {
 
-// The rules every texture creation shares; levels is made concrete.
+// The checks every texture creation shares; levels is made concrete.
 hresult check_texture(std::uint32_t width, std::uint32_t height, std::uint32_t& levels, std::uint32_t usage, format f,
                       pool p)
 {
@@ -589,7 +613,7 @@ hresult check_texture(std::uint32_t width, std::uint32_t height, std::uint32_t& 
     const bool target = (usage & (k_usage_render_target | k_usage_depth_stencil)) != 0;
     if ((target && p != pool::k_default) || ((usage & k_usage_dynamic) != 0 && p == pool::k_managed))
         return k_err_invalid_call;
-    const std::uint32_t chain = full_chain(width, height);
+    const std::uint32_t chain = full_mip_chain(width, height);
     if ((usage & k_usage_autogen_mipmap) != 0) {
         if (levels > 1)
             return k_err_invalid_call;
@@ -714,6 +738,8 @@ hresult basic_device::create_vertex_declaration(const vertex_element* elements, 
     return k_ok;
 }
 
+// [SECTION] Bindings: targets, textures, declarations, streams and indices
+
 hresult basic_device::set_render_target(std::uint32_t index, surface* target)
 {
     if (index >= std::min<std::uint32_t>(k_max_render_targets, std::max(1u, m_caps.m_num_simultaneous_rts)) ||
@@ -724,7 +750,7 @@ hresult basic_device::set_render_target(std::uint32_t index, surface* target)
         return k_err_invalid_call;
     if (m_targets[index] != s && m_targets[index])
         on_target_unbound(*m_targets[index]);
-    rebind_surface(m_targets[index], s);
+    rebind(m_targets[index], s);
     if (index == 0)
         m_viewport = {0, 0, s->desc().m_width, s->desc().m_height, 0.0f, 1.0f};
     m_dirty.m_render_states = true;
@@ -749,7 +775,7 @@ hresult basic_device::set_depth_stencil_surface(surface* depth)
     auto* s = dynamic_cast<basic_surface*>(depth);
     if (depth && (!s || &s->owner() != this || (s->desc().m_usage & k_usage_depth_stencil) == 0))
         return k_err_invalid_call;
-    rebind_surface(m_depth, s);
+    rebind(m_depth, s);
     m_dirty.m_render_states = true;
     return k_ok;
 }
@@ -805,7 +831,7 @@ hresult basic_device::get_texture(std::uint32_t stage, base_texture** out)
 
 hresult basic_device::set_fvf(std::uint32_t fvf)
 {
-    rebind(m_declaration, static_cast<basic_vertex_declaration*>(nullptr));
+    rebind(m_declaration, nullptr);
     m_fvf = fvf;
     m_fvf_layout = fvf_declaration(fvf);
     return k_ok;
@@ -860,6 +886,8 @@ hresult basic_device::set_indices(index_buffer* ib)
     rebind(m_indices, b);
     return k_ok;
 }
+
+// [SECTION] Draws
 
 hresult basic_device::validate_draw(const draw_call& call, bool user_memory) const
 {

@@ -1,10 +1,10 @@
-#include "platform/d3d9/device_objects.h"
+#include "platform/d3d9/detail/device_objects.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
-#include "platform/d3d9/basic_device.h"
+#include "platform/d3d9/detail/basic_device.h"
 #include "platform/d3d9/format_info.h"
 
 namespace d3d9 {
@@ -54,6 +54,15 @@ void object_life::unbind()
 {
     if (--m_binds == 0 && m_refs == 0)
         delete this;
+}
+
+hresult object_life::hand_out_owner(device** out) const
+{
+    if (!out)
+        return k_err_invalid_call;
+    m_owner->add_ref();
+    *out = m_owner;
+    return k_ok;
 }
 
 basic_surface::basic_surface(basic_device& owner, const setup& s)
@@ -119,11 +128,7 @@ bool basic_surface::blocks_reset() const
 
 hresult basic_surface::get_device(device** out)
 {
-    if (!out)
-        return k_err_invalid_call;
-    owner().add_ref();
-    *out = &owner();
-    return k_ok;
+    return hand_out_owner(out);
 }
 
 hresult basic_surface::get_desc(surface_desc& out)
@@ -216,15 +221,6 @@ hresult texture_core::level_desc(std::uint32_t level, surface_desc& out) const
 
 namespace {
 
-hresult hand_out_device(basic_device& d, device** out)
-{
-    if (!out)
-        return k_err_invalid_call;
-    d.add_ref();
-    *out = &d;
-    return k_ok;
-}
-
 hresult hand_out_surface(basic_surface* s, surface** out)
 {
     if (!out || !s)
@@ -244,7 +240,7 @@ basic_texture::basic_texture(basic_device& owner, std::uint32_t width, std::uint
 
 hresult basic_texture::get_device(device** out)
 {
-    return hand_out_device(owner(), out);
+    return hand_out_owner(out);
 }
 
 hresult basic_texture::get_surface_level(std::uint32_t level, surface** out)
@@ -272,7 +268,7 @@ basic_cube_texture::basic_cube_texture(basic_device& owner, std::uint32_t edge, 
 
 hresult basic_cube_texture::get_device(device** out)
 {
-    return hand_out_device(owner(), out);
+    return hand_out_owner(out);
 }
 
 hresult basic_cube_texture::get_cube_map_surface(cube_face face, std::uint32_t level, surface** out)
@@ -339,13 +335,8 @@ hresult buffer_core::unlock_range()
 
 basic_vertex_buffer::basic_vertex_buffer(basic_device& owner, std::uint32_t length, std::uint32_t usage,
                                          std::uint32_t fvf, pool p)
-    : buffer_core(owner, resource_type::k_vertex_buffer, length, usage, p), m_fvf(fvf)
+    : buffer_of(owner, length, usage, p), m_fvf(fvf)
 {
-}
-
-hresult basic_vertex_buffer::get_device(device** out)
-{
-    return hand_out_device(owner(), out);
 }
 
 hresult basic_vertex_buffer::get_desc(vertex_buffer_desc& out)
@@ -356,7 +347,7 @@ hresult basic_vertex_buffer::get_desc(vertex_buffer_desc& out)
 
 basic_index_buffer::basic_index_buffer(basic_device& owner, std::uint32_t length, std::uint32_t usage, format f,
                                        pool p)
-    : buffer_core(owner, resource_type::k_index_buffer, length, usage, p),
+    : buffer_of(owner, length, usage, p),
       m_format(f),
       m_bounds(index_size(), length / index_size())
 {
@@ -369,11 +360,6 @@ hresult basic_index_buffer::unlock()
         m_bounds.update(memory().data(), lock_offset() / size, (lock_offset() + lock_size() + size - 1) / size);
     }
     return unlock_range();
-}
-
-hresult basic_index_buffer::get_device(device** out)
-{
-    return hand_out_device(owner(), out);
 }
 
 hresult basic_index_buffer::get_desc(index_buffer_desc& out)

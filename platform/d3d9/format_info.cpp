@@ -1,6 +1,8 @@
 #include "platform/d3d9/format_info.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 
 namespace d3d9 {
 
@@ -117,6 +119,11 @@ std::uint32_t row_pitch(format f, std::uint32_t width)
 std::uint32_t row_count(format f, std::uint32_t height)
 {
     return layout_of(f).m_block_compressed ? (height + 3) / 4 : height;
+}
+
+std::uint32_t full_mip_chain(std::uint32_t width, std::uint32_t height)
+{
+    return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::bit_width(std::max(width, height))));
 }
 
 bool is_depth_format(format f)

@@ -24,6 +24,9 @@ format_layout layout_of(format f);
 std::uint32_t row_pitch(format f, std::uint32_t width);
 std::uint32_t row_count(format f, std::uint32_t height);
 
+// The number of levels down to 1 x 1 (each edge halves, rounding down, until both are 1).
+std::uint32_t full_mip_chain(std::uint32_t width, std::uint32_t height);
+
 bool is_depth_format(format f);
 bool has_stencil(format f);
 

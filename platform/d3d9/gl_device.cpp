@@ -1,16 +1,29 @@
-#include "platform/d3d9/gl_device.h"
+// Sections, each marked "[SECTION] name" below:
+// - Direct3D values as GL values
+// - Life: context, window modes and swap chain
+// - Objects on the card: made and released
+// - Contents: uploads, reads ahead of locks, lock hooks
+// - Render targets and clears
+// - State: render states, samplers, stages, built-ins and programs
+// - Draws: vertex layouts, the streaming ring and the draw
+// - Reading targets back and presenting
+// - The hooks for effects and tests
+
+#include "platform/d3d9/detail/gl_device.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
+#include "platform/d3d9/detail/gl_formats.h"
+#include "platform/d3d9/detail/gl_program_hook.h"
 #include "platform/d3d9/format_info.h"
 #include "platform/d3d9/fvf.h"
-#include "platform/d3d9/gl_formats.h"
-#include "platform/d3d9/gl_program_hook.h"
-#include "platform/win32/sdl_window.h"
+#include "platform/win32/detail/sdl_window.h"
 
 namespace d3d9::gl {
+
+// [SECTION] Direct3D values as GL values
 
 namespace {
 
@@ -219,6 +232,8 @@ bool is_opaque(const basic_surface& s)
 
 }  // namespace
 
+// [SECTION] Life: context, window modes and swap chain
+
 gl_device::gl_device(direct3d& owner, const creation_parameters& creation, const caps& c, window_handle handle,
                      SDL_Window* window, SDL_GLContext context)
     : basic_device(owner, creation, c), m_handle(handle), m_window(window), m_context(context)
@@ -387,6 +402,8 @@ hresult gl_device::build_swap_chain(const present_parameters& params)
     m_state_applied = false;
     return k_ok;
 }
+
+// [SECTION] Objects on the card: made and released
 
 hresult gl_device::realize_surface(basic_surface& s)
 {
@@ -564,6 +581,8 @@ void gl_device::forget_unit(GLuint unit)
     m_units[unit].m_texture_cube = ~0u;
 }
 
+// [SECTION] Contents: uploads, reads ahead of locks, lock hooks
+
 void gl_device::read_image(const basic_surface& s, std::uint8_t* out, std::uint32_t pitch)
 {
     const gl_format* g = find_gl_format(s.desc().m_format);
@@ -733,6 +752,8 @@ void gl_device::on_buffer_unlock(buffer_core& b, std::uint32_t offset, std::uint
         glBufferSubData(GL_COPY_WRITE_BUFFER, offset, size, bytes);
 }
 
+// [SECTION] Render targets and clears
+
 hresult gl_device::bind_targets()
 {
     if (!make_current())
@@ -829,6 +850,8 @@ hresult gl_device::do_clear(const std::vector<rect>& rects, std::uint32_t flags,
         mark_targets_drawn();
     return k_ok;
 }
+
+// [SECTION] State: render states, samplers, stages, built-ins and programs
 
 void gl_device::apply_state()
 {
@@ -1077,6 +1100,8 @@ bool gl_device::set_pass_program(GLuint program, std::uint32_t sampler_stages)
     return true;
 }
 
+// [SECTION] Draws: vertex layouts, the streaming ring and the draw
+
 void gl_device::bind_vao(layout_vao& v)
 {
     if (m_bound_vao == v.m_vao)
@@ -1242,6 +1267,8 @@ hresult gl_device::do_draw(const draw_call& call)
     return k_ok;
 }
 
+// [SECTION] Reading targets back and presenting
+
 hresult gl_device::do_get_render_target_data(basic_surface& target, basic_surface& dest)
 {
     read_image(target, dest.memory().data(), dest.pitch());
@@ -1277,6 +1304,8 @@ hresult gl_device::do_present()
 }
 
 }  // namespace d3d9::gl
+
+// [SECTION] The hooks for effects and tests
 
 namespace d3d9::gl {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/detail/gl_device.h"
+#include "platform/d3d9/detail/gl_formats.h"
 #include "platform/d3d9/gl_backend.h"
-#include "platform/d3d9/gl_device.h"
-#include "platform/d3d9/gl_formats.h"
-#include "platform/win32/ref_counted.h"
-#include "platform/win32/sdl_window.h"
+#include "platform/win32/detail/ref_counted.h"
+#include "platform/win32/detail/sdl_window.h"
 
 namespace d3d9::gl {
 

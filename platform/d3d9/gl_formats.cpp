@@ -1,4 +1,4 @@
-#include "platform/d3d9/gl_formats.h"
+#include "platform/d3d9/detail/gl_formats.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "platform/d3d9/gl_pipeline.h"
+#include "platform/d3d9/detail/gl_pipeline.h"
 
 #include <stdexcept>
 #include <string>
 
-#include "platform/d3d9/gl_program_hook.h"
+#include "platform/d3d9/detail/gl_program_hook.h"
 
 namespace d3d9::gl {
 

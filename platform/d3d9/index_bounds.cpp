@@ -1,4 +1,4 @@
-#include "platform/d3d9/index_bounds.h"
+#include "platform/d3d9/detail/index_bounds.h"
 
 #include <algorithm>
 #include <cstring>

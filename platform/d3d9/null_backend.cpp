@@ -4,10 +4,10 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/d3d9/basic_device.h"
+#include "platform/d3d9/detail/basic_device.h"
 #include "platform/d3d9/format_info.h"
 #include "platform/d3d9/fvf.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/win32/detail/ref_counted.h"
 #include "platform/win32/window.h"
 
 namespace d3d9::null {

@@ -96,8 +96,9 @@ struct device_control {
     // test_cooperative_level gives these first, one a call, then the level.
     std::deque<hresult> m_cooperative_sequence;
     hresult m_cooperative_level = k_ok;
-    // Reset gives these first, one a call (a failure leaves the device unreset),
-    // then follows the device's rules.
+    // Reset gives these first, one a call (a failure leaves the device unreset);
+    // after them a Reset fails only while a default-pool resource or a swap-chain
+    // surface still has a reference.
     std::deque<hresult> m_reset_results;
 
     std::uint32_t m_reset_calls = 0;

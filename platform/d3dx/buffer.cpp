@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/win32/ref_counted.h"
+#include "platform/win32/detail/ref_counted.h"
 
 namespace d3dx {
 

@@ -1,4 +1,4 @@
-#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/detail/dds_file.h"
 
 #include <algorithm>
 #include <array>
@@ -149,7 +149,7 @@ hresult read_dds(const std::uint8_t* data, std::size_t size, bool header_only, d
         return k_err_invalid_data;
 
     const std::uint32_t levels = (flags & k_flag_mipmap_count) != 0 && mip_count > 0 ? mip_count : 1;
-    if (levels > full_mip_chain(width, height))
+    if (levels > d3d9::full_mip_chain(width, height))
         return k_err_invalid_data;
     const std::uint32_t faces = cube ? 6 : 1;
 

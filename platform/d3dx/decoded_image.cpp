@@ -1,11 +1,9 @@
-#include "platform/d3dx/decoded_image.h"
-
-#include <algorithm>
+#include "platform/d3dx/detail/decoded_image.h"
 
 #include "platform/d3d9/format_info.h"
-#include "platform/d3dx/dds_file.h"
+#include "platform/d3dx/detail/dds_file.h"
+#include "platform/d3dx/detail/stb_file.h"
 #include "platform/d3dx/errors.h"
-#include "platform/d3dx/stb_file.h"
 
 namespace d3dx {
 
@@ -22,14 +20,6 @@ hresult read(const std::uint8_t* data, std::size_t size, bool header_only, decod
 }
 
 }  // namespace
-
-std::uint32_t full_mip_chain(std::uint32_t width, std::uint32_t height)
-{
-    std::uint32_t levels = 1;
-    for (std::uint32_t edge = std::max(width, height); edge > 1; edge >>= 1)
-        ++levels;
-    return levels;
-}
 
 std::uint64_t level_bytes(d3d9::format f, std::uint32_t width, std::uint32_t height)
 {

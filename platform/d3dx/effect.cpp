@@ -11,12 +11,12 @@
 #include <span>
 #include <tuple>
 
-#include "platform/d3d9/gl_program_hook.h"
+#include "platform/d3d9/detail/gl_program_hook.h"
 #include "platform/d3dx/buffer.h"
-#include "platform/d3dx/effect_dialect.h"
-#include "platform/d3dx/effect_gl.h"
-#include "platform/d3dx/effect_glsl.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/d3dx/detail/effect_dialect.h"
+#include "platform/d3dx/detail/effect_gl.h"
+#include "platform/d3dx/detail/effect_glsl.h"
+#include "platform/win32/detail/ref_counted.h"
 #include "platform/win32/system.h"
 
 namespace d3dx {

@@ -1,4 +1,4 @@
-#include "platform/d3dx/effect_dialect.h"
+#include "platform/d3dx/detail/effect_dialect.h"
 
 #include <algorithm>
 #include <bit>

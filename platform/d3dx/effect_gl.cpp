@@ -1,7 +1,7 @@
-#include "platform/d3dx/effect_gl.h"
+#include "platform/d3dx/detail/effect_gl.h"
 
 
-#include "platform/d3d9/gl_program_hook.h"
+#include "platform/d3d9/detail/gl_program_hook.h"
 
 namespace d3dx {
 

@@ -1,4 +1,4 @@
-#include "platform/d3dx/effect_glsl.h"
+#include "platform/d3dx/detail/effect_glsl.h"
 
 #include <algorithm>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 
-#include "platform/d3d9/gl_program_hook.h"
+#include "platform/d3d9/detail/gl_program_hook.h"
 
 namespace d3dx {
 

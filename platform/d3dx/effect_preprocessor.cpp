@@ -1,4 +1,4 @@
-#include "platform/d3dx/effect_preprocessor.h"
+#include "platform/d3dx/detail/effect_preprocessor.h"
 
 #include <map>
 #include <optional>

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/d3dx/font_face.h"
+#include "platform/d3dx/detail/font_face.h"
 #include "platform/win32/debug_output.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/win32/detail/ref_counted.h"
 
 namespace d3dx {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // ID3DXFont over the d3d9 device and D3DXCreateFontIndirectW: one line of text,
-// rasterised by FreeType from a system face (see font_face.h), its glyphs kept in
+// rasterised by FreeType from a system face (see detail/font_face.h), its glyphs kept in
 // one texture and drawn as pre-transformed quads through the device's own path.
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "platform/d3dx/font_face.h"
+#include "platform/d3dx/detail/font_face.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

@@ -1,4 +1,4 @@
-#include "platform/d3dx/image_filter.h"
+#include "platform/d3dx/detail/image_filter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/d3d9/fvf.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/win32/detail/ref_counted.h"
 #include "platform/d3dx/errors.h"
-#include "platform/d3dx/mesh_geometry.h"
-#include "platform/d3dx/xfile_document.h"
-#include "platform/d3dx/xfile_mesh.h"
+#include "platform/d3dx/detail/mesh_geometry.h"
+#include "platform/d3dx/detail/xfile_document.h"
+#include "platform/d3dx/detail/xfile_mesh.h"
 
 namespace d3dx {
 

@@ -1,4 +1,4 @@
-#include "platform/d3dx/mesh_geometry.h"
+#include "platform/d3dx/detail/mesh_geometry.h"
 
 #include <algorithm>
 #include <bit>

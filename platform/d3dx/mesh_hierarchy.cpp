@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "platform/d3dx/errors.h"
-#include "platform/d3dx/mesh_geometry.h"
-#include "platform/d3dx/xfile_animation.h"
-#include "platform/d3dx/xfile_document.h"
-#include "platform/d3dx/xfile_mesh.h"
+#include "platform/d3dx/detail/mesh_geometry.h"
+#include "platform/d3dx/detail/xfile_animation.h"
+#include "platform/d3dx/detail/xfile_document.h"
+#include "platform/d3dx/detail/xfile_mesh.h"
 
 namespace d3dx {
 

@@ -8,7 +8,7 @@
 
 #include "platform/d3d9/fvf.h"
 #include "platform/d3dx/errors.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/win32/detail/ref_counted.h"
 
 namespace d3dx {
 

@@ -1,4 +1,4 @@
-#include "platform/d3dx/stb_file.h"
+#include "platform/d3dx/detail/stb_file.h"
 
 #include <climits>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/d3d9/format_info.h"
-#include "platform/d3dx/decoded_image.h"
+#include "platform/d3dx/detail/decoded_image.h"
+#include "platform/d3dx/detail/image_filter.h"
 #include "platform/d3dx/errors.h"
-#include "platform/d3dx/image_filter.h"
 
 namespace d3dx {
 
@@ -55,7 +55,7 @@ hresult make_plan(const decoded_image& image, std::uint32_t width, std::uint32_t
     else
         return d3d9::k_err_invalid_call;
 
-    const std::uint32_t chain = full_mip_chain(out.m_width, out.m_height);
+    const std::uint32_t chain = d3d9::full_mip_chain(out.m_width, out.m_height);
     if (mip_levels == 0 || mip_levels == k_default)
         out.m_levels = chain;
     else if (mip_levels == k_from_file)

@@ -1,4 +1,4 @@
-#include "platform/d3dx/xfile_animation.h"
+#include "platform/d3dx/detail/xfile_animation.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "platform/d3dx/xfile_document.h"
+#include "platform/d3dx/detail/xfile_document.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "platform/d3dx/xfile_tokenizer.h"
+#include "platform/d3dx/detail/xfile_tokenizer.h"
 #include "platform/win32/debug_output.h"
 
 namespace d3dx::xfile {

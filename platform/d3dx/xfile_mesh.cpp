@@ -1,4 +1,4 @@
-#include "platform/d3dx/xfile_mesh.h"
+#include "platform/d3dx/detail/xfile_mesh.h"
 
 #include "platform/d3dx/errors.h"
 

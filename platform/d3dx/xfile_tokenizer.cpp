@@ -1,4 +1,4 @@
-#include "platform/d3dx/xfile_tokenizer.h"
+#include "platform/d3dx/detail/xfile_tokenizer.h"
 
 namespace d3dx::xfile {
 

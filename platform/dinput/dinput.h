@@ -123,6 +123,8 @@ public:
 
     // Only k_df_di_mouse is accepted. Refused while acquired.
     virtual hresult set_data_format(const data_format* format) = 0;
+    // Exactly one of exclusive and non-exclusive and one of foreground and
+    // background; exclusive or foreground needs a window.
     virtual hresult set_cooperative_level(win32::hwnd window, std::uint32_t flags) = 0;
     // The event is set whenever records arrive and when the device loses
     // acquisition. Refused while acquired; null stops the notification.

@@ -1,5 +1,5 @@
-#include "platform/dinput/direct_input.h"
-#include "platform/win32/ref_counted.h"
+#include "platform/dinput/detail/direct_input.h"
+#include "platform/win32/detail/ref_counted.h"
 
 #include "platform/win32/backend.h"
 

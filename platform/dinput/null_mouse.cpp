@@ -1,7 +1,7 @@
 #include "platform/dinput/null_mouse.h"
 
-#include "platform/dinput/direct_input.h"
-#include "platform/dinput/system_mouse.h"
+#include "platform/dinput/detail/direct_input.h"
+#include "platform/dinput/detail/system_mouse.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "platform/dinput/direct_input.h"
-#include "platform/dinput/system_mouse.h"
+#include "platform/dinput/detail/direct_input.h"
+#include "platform/dinput/detail/system_mouse.h"
 
+#include "platform/win32/detail/sdl_window.h"
 #include "platform/win32/messages.h"
-#include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
 
 #include <SDL.h>

@@ -1,4 +1,4 @@
-#include "platform/dinput/system_mouse.h"
+#include "platform/dinput/detail/system_mouse.h"
 
 #include "platform/win32/sync.h"
 #include "platform/win32/window.h"

@@ -1,4 +1,4 @@
-#include "platform/dsound/mixer.h"
+#include "platform/dsound/detail/mixer.h"
 
 #include "platform/dsound/dsound.h"
 

@@ -1,6 +1,6 @@
 #include "platform/dsound/null_sound.h"
 
-#include "platform/dsound/direct_sound.h"
+#include "platform/dsound/detail/direct_sound.h"
 
 namespace dsound::null {
 

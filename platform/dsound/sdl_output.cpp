@@ -1,4 +1,4 @@
-#include "platform/dsound/direct_sound.h"
+#include "platform/dsound/detail/direct_sound.h"
 
 #include <SDL.h>
 

@@ -1,6 +1,6 @@
 #include "platform/win32/cursor.h"
 
-#include "platform/win32/window_store.h"
+#include "platform/win32/detail/window_store.h"
 
 #include <SDL.h>
 

@@ -1,8 +1,8 @@
 #include "platform/win32/keyboard_layout.h"
 
+#include "platform/win32/detail/window_store.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/virtual_keys.h"
-#include "platform/win32/window_store.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 #include "platform/win32/message_box.h"
 
 #include "platform/win32/backend.h"
-#include "platform/win32/sdl_window.h"
-#include "platform/win32/window_store.h"
+#include "platform/win32/detail/sdl_window.h"
+#include "platform/win32/detail/window_store.h"
 
 #include <SDL.h>
 

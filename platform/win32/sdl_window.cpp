@@ -1,10 +1,10 @@
-#include "platform/win32/sdl_window.h"
+#include "platform/win32/detail/sdl_window.h"
 
+#include "platform/win32/detail/window_store.h"
 #include "platform/win32/key_state.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/virtual_keys.h"
-#include "platform/win32/window_store.h"
 
 #include <algorithm>
 #include <vector>

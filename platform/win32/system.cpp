@@ -68,8 +68,8 @@ std::uint32_t missing_code(const std::string& os_path)
     return is_directory(parent) ? k_error_file_not_found : k_error_path_not_found;
 }
 
-// An absolute path from the environment, or empty (relative values are ignored as
-// the XDG rules ask).
+// An absolute path from the environment, or empty: a relative value would put the
+// player's data under whatever folder the program happened to start in.
 std::string absolute_env(const char* name)
 {
     const char* value = std::getenv(name);
@@ -103,7 +103,7 @@ bool read_passwd_entry(passwd_entry& out)
     }
 }
 
-// mkdir -p with the mode the XDG rules ask for new data folders.
+// mkdir -p; new folders are 0700, so that other users cannot read the player's data.
 bool make_folder_chain(const std::string& path, std::uint32_t& error)
 {
     for (std::size_t pos = 1; pos <= path.size(); ++pos) {

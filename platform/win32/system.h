@@ -65,7 +65,8 @@ std::wstring sh_get_special_folder_path(int csidl, bool create);
 std::wstring get_user_name();
 
 // GetTempPathW: $TMPDIR when it is an absolute path, else "/tmp", always with a
-// trailing separator. Like the original, the folder is not checked.
+// trailing separator. The folder is not checked: a missing one shows as the
+// caller's own failure to create a file there.
 std::wstring get_temp_path();
 
 // GetFileAttributesW. A missing path fails with k_error_file_not_found when its

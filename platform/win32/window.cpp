@@ -1,11 +1,19 @@
+// Sections, each marked "[SECTION] name" below:
+// - Helpers: the window memory and SDL video
+// - Classes
+// - Creation and destruction
+// - Window memory and text
+// - Geometry: rectangles, moves and sizes
+// - Showing, focus and the default procedure
+
 #include "platform/win32/window.h"
 
 #include "platform/win32/backend.h"
 #include "platform/win32/cursor.h"
+#include "platform/win32/detail/window_store.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
 #include "platform/win32/virtual_keys.h"
-#include "platform/win32/window_store.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,6 +23,8 @@ namespace win32 {
 using detail::find_class;
 using detail::find_window;
 using detail::store;
+
+// [SECTION] Helpers: the window memory and SDL video
 
 namespace {
 
@@ -146,6 +156,8 @@ std::intptr_t get_long(hwnd window, int index, std::size_t size)
 
 }  // namespace
 
+// [SECTION] Classes
+
 atom register_class_ex(const wndclassex& wc)
 {
     if (wc.size != sizeof(wndclassex) || !wc.wnd_proc || wc.class_name.empty() || wc.cls_extra < 0 ||
@@ -233,6 +245,8 @@ std::uintptr_t set_class_long_ptr(hwnd window, int index, std::uintptr_t value)
     }
     return old;
 }
+
+// [SECTION] Creation and destruction
 
 hwnd get_desktop_window() { return k_desktop; }
 
@@ -348,6 +362,8 @@ bool is_window(hwnd window)
     return find_window(window) != nullptr;
 }
 
+// [SECTION] Window memory and text
+
 std::intptr_t get_window_long_ptr(hwnd window, int index) { return get_long(window, index, sizeof(std::intptr_t)); }
 
 std::intptr_t set_window_long_ptr(hwnd window, int index, std::intptr_t value)
@@ -387,6 +403,8 @@ std::wstring get_window_text(hwnd window)
     auto* w = find_window(window);
     return w ? w->title : std::wstring();
 }
+
+// [SECTION] Geometry: rectangles, moves and sizes
 
 bool get_window_rect(hwnd window, rect& out)
 {
@@ -465,6 +483,8 @@ bool adjust_window_rect_ex(rect& r, std::uint32_t style, bool menu, std::uint32_
     r.bottom += f.bottom;
     return true;
 }
+
+// [SECTION] Showing, focus and the default procedure
 
 bool show_window(hwnd window, int command)
 {

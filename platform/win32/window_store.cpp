@@ -1,4 +1,4 @@
-#include "platform/win32/window_store.h"
+#include "platform/win32/detail/window_store.h"
 
 #include "platform/win32/backend.h"
 #include "platform/win32/message_queue.h"

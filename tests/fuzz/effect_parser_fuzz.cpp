@@ -2,8 +2,8 @@
 // first NUL: before it the main file, after it the text of every include, so
 // include chains and cycles are reached too.
 
-#include "platform/d3dx/effect_dialect.h"
-#include "platform/d3dx/effect_glsl.h"
+#include "platform/d3dx/detail/effect_dialect.h"
+#include "platform/d3dx/detail/effect_glsl.h"
 
 #include <cstddef>
 #include <cstdint>

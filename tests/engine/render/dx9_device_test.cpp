@@ -10,6 +10,7 @@
 #include "null_device_fixture.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/window.h"
+#include "tests/support/resizing_application.h"
 
 namespace vask {
 namespace {
@@ -255,34 +256,11 @@ TEST_F(dx9_device_test, a_full_screen_device_rejects_the_size_it_has)
     EXPECT_EQ(control().m_reset_calls, 0u);
 }
 
-// Forwards the window's size reports to the device, as the application does, and
-// changes the client size in its first frame.
-class resizing_application final : public app_listener {
-public:
-    resizing_application(app_window& window, dx9_device& device) : m_window(window), m_device(device) {}
-    void on_idle() override
-    {
-        m_window.set_client_size(1000, 700);
-        win32::post_quit_message(0);
-    }
-    void on_resize(int width, int height) override
-    {
-        ++m_reports;
-        m_device.resize(width, height);
-    }
-
-    int m_reports = 0;
-
-private:
-    app_window& m_window;
-    dx9_device& m_device;
-};
-
 TEST_F(dx9_device_test, a_resize_of_the_window_resets_the_device_at_its_client_size)
 {
     dx9_device& d = make_device();
     counting_resource r(d);
-    resizing_application application(*m_window, d);
+    quillent_test::resizing_application application(*m_window, d, 1000, 700, 1);
     m_window->run(application);
     EXPECT_EQ(application.m_reports, 1);
     EXPECT_EQ(m_factory->present_parameters().m_back_buffer_width, 1000u);

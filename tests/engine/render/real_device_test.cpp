@@ -9,6 +9,7 @@
 #include "platform/d3dx/maths.h"
 #include "platform/win32/message_queue.h"
 #include "real_device_fixture.h"
+#include "tests/support/resizing_application.h"
 
 namespace vask {
 namespace {
@@ -77,36 +78,10 @@ TEST_F(real_device_test, the_frame_sync_waits_for_the_previous_frame_only)
     EXPECT_EQ(d3d9::gl::read_back_counts_of(m_d3d_device).m_served, 4u);
 }
 
-// Forwards the window's size reports to the device, as the application does, and
-// changes the client size in its first frame.
-class resizing_application final : public app_listener {
-public:
-    resizing_application(app_window& window, dx9_device& device) : m_window(window), m_device(device) {}
-    void on_idle() override
-    {
-        if (m_frames++ == 0)
-            m_window.set_client_size(200, 150);
-        else
-            win32::post_quit_message(0);
-    }
-    void on_resize(int width, int height) override
-    {
-        ++m_reports;
-        m_device.resize(width, height);
-    }
-
-    int m_reports = 0;
-
-private:
-    int m_frames = 0;
-    app_window& m_window;
-    dx9_device& m_device;
-};
-
 TEST_F(real_device_test, a_resize_of_the_window_resets_the_device_at_its_client_size)
 {
     gpu_frame_sync sync(*m_device);
-    resizing_application application(*m_window, *m_device);
+    quillent_test::resizing_application application(*m_window, *m_device, 200, 150, 2);
     m_window->run(application);
     EXPECT_GE(application.m_reports, 1);
     ASSERT_FALSE(m_device->lost());

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3d9/detail/gl_program_hook.h"
 #include "platform/d3d9/gl_backend.h"
-#include "platform/d3d9/gl_program_hook.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/maths.h"
 #include "platform/win32/backend.h"

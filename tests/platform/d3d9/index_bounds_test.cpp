@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9/index_bounds.h"
+#include "platform/d3d9/detail/index_bounds.h"
 
 namespace {
 

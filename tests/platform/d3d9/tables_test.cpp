@@ -59,6 +59,15 @@ TEST(format_info, pitch_and_rows_of_plain_and_block_formats)
     EXPECT_EQ(row_pitch(format::k_yuy2, 8), 0u);
 }
 
+TEST(format_info, a_full_mip_chain_follows_the_longer_edge_down_to_one)
+{
+    struct row {
+        std::uint32_t m_width, m_height, m_levels;
+    };
+    for (const row& r : {row{1, 1, 1}, row{2, 1, 2}, row{3, 3, 2}, row{1, 256, 9}, row{257, 5, 9}, row{640, 480, 10}})
+        EXPECT_EQ(full_mip_chain(r.m_width, r.m_height), r.m_levels) << r.m_width << " x " << r.m_height;
+}
+
 TEST(fvf, vertex_sizes)
 {
     struct row {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/d3d9/null_backend.h"
+#include "platform/d3dx/detail/font_face.h"
 #include "platform/d3dx/font.h"
-#include "platform/d3dx/font_face.h"
 #include "tests/platform/d3dx/null_device_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/d3d9/interfaces.h"
+#include "platform/d3dx/detail/font_face.h"
 #include "platform/d3dx/font.h"
-#include "platform/d3dx/font_face.h"
 #include "platform/win32/backend.h"
 #include "tests/platform/d3d9/test_window.h"
 

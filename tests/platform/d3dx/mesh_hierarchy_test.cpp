@@ -5,7 +5,7 @@
 
 #include "platform/d3dx/errors.h"
 #include "platform/d3dx/mesh_hierarchy.h"
-#include "platform/d3dx/xfile_document.h"
+#include "platform/d3dx/detail/xfile_document.h"
 #include "null_device_fixture.h"
 #include "test_allocator.h"
 

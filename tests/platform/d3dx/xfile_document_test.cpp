@@ -1,4 +1,4 @@
-#include "platform/d3dx/xfile_document.h"
+#include "platform/d3dx/detail/xfile_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #include "platform/dinput/dinput.h"
 #include "platform/win32/backend.h"
+#include "platform/win32/detail/sdl_window.h"
 #include "platform/win32/message_queue.h"
-#include "platform/win32/sdl_window.h"
 #include "platform/win32/window.h"
+#include "tests/support/sdl_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 using namespace dinput;
+using namespace quillent_test;
 
 namespace {
 
@@ -58,23 +60,9 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
     ASSERT_EQ(mouse->acquire(), k_di_ok);
 
     const Uint32 id = SDL_GetWindowID(win32::sdl_window_of(window));
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = id;
-    e.motion.xrel = 3;
-    e.motion.yrel = -2;
-    SDL_PushEvent(&e);
-    e = {};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = id;
-    e.button.button = SDL_BUTTON_RIGHT;
-    e.button.state = SDL_PRESSED;
-    SDL_PushEvent(&e);
-    e = {};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = id;
-    e.wheel.y = -1;
-    SDL_PushEvent(&e);
+    push_mouse_motion(id, 3, -2);
+    push_mouse_button(id, true, SDL_BUTTON_RIGHT);
+    push_mouse_wheel(id, -1);
     pump();
 
     device_object_data data[16];
@@ -97,21 +85,10 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
         int buttons;  // presses and releases of the left button after the motion
     };
     for (const burst_case& c : {burst_case{20, 1}, burst_case{40, 2}}) {
-        for (int i = 0; i < c.motions; ++i) {
-            e = {};
-            e.type = SDL_MOUSEMOTION;
-            e.motion.windowID = id;
-            e.motion.xrel = 1;
-            e.motion.yrel = 1;
-            SDL_PushEvent(&e);
-        }
-        for (int i = 0; i < c.buttons; ++i) {
-            e = {};
-            e.type = i % 2 == 0 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            e.button.windowID = id;
-            e.button.button = SDL_BUTTON_LEFT;
-            SDL_PushEvent(&e);
-        }
+        for (int i = 0; i < c.motions; ++i)
+            push_mouse_motion(id, 1, 1);
+        for (int i = 0; i < c.buttons; ++i)
+            push_mouse_button(id, i % 2 == 0, SDL_BUTTON_LEFT);
         pump();
         count = 16;
         ASSERT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_di_ok) << c.motions;
@@ -128,24 +105,10 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
 
     // A buffer that cannot take the motion and the button keeps the button; the
     // motion follows once there is room.
-    for (int i = 0; i < 15; ++i) {
-        e = {};
-        e.type = SDL_MOUSEWHEEL;
-        e.wheel.windowID = id;
-        e.wheel.y = 1;
-        SDL_PushEvent(&e);
-    }
-    e = {};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = id;
-    e.motion.xrel = 5;
-    e.motion.yrel = 7;
-    SDL_PushEvent(&e);
-    e = {};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.windowID = id;
-    e.button.button = SDL_BUTTON_LEFT;
-    SDL_PushEvent(&e);
+    for (int i = 0; i < 15; ++i)
+        push_mouse_wheel(id, 1);
+    push_mouse_motion(id, 5, 7);
+    push_mouse_button(id, false, SDL_BUTTON_LEFT);
     pump();
     count = 16;
     ASSERT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_di_ok);
@@ -159,11 +122,7 @@ TEST(sdl_mouse, pumped_sdl_events_become_buffered_records)
     EXPECT_EQ(static_cast<std::int32_t>(data[1].data), 7);
 
     // Losing the focus loses the device.
-    e = {};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = id;
-    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&e);
+    push_window_event(id, SDL_WINDOWEVENT_FOCUS_LOST);
     pump();
     count = 16;
     EXPECT_EQ(mouse->get_device_data(sizeof(device_object_data), data, &count, 0), k_dierr_inputlost);

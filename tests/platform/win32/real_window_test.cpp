@@ -1,11 +1,12 @@
 #include "platform/win32/backend.h"
+#include "platform/win32/detail/sdl_window.h"
 #include "platform/win32/key_state.h"
 #include "platform/win32/keyboard_layout.h"
 #include "platform/win32/message_queue.h"
 #include "platform/win32/messages.h"
-#include "platform/win32/sdl_window.h"
 #include "platform/win32/virtual_keys.h"
 #include "platform/win32/window.h"
+#include "tests/support/sdl_events.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 using namespace win32;
+using namespace quillent_test;
 
 namespace {
 
@@ -95,20 +97,9 @@ TEST_F(real_window, has_an_opengl_sdl_window_with_the_title)
 
 TEST_F(real_window, sdl_key_events_become_key_messages_and_key_state)
 {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = SDL_GetWindowID(sdl_window_of(m_window));
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.scancode = SDL_SCANCODE_RETURN;
-    e.key.keysym.sym = SDLK_RETURN;
-    e.key.keysym.mod = KMOD_LALT;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    e.key.keysym.scancode = SDL_SCANCODE_A;
-    e.key.keysym.sym = SDLK_a;
-    e.key.keysym.mod = KMOD_NONE;
-    SDL_PushEvent(&e);
+    const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
+    push_key(id, true, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    push_key(id, false, SDL_SCANCODE_A, SDLK_a, KMOD_NONE);
 
     msg m;
     ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_syskeyup, k_pm_remove));
@@ -129,29 +120,10 @@ TEST_F(real_window, text_mouse_and_size_events_become_messages)
     set_client_size_hook(m_window, [&](int width, int) { sizes.push_back(width); });
     const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
 
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = id;
-    SDL_strlcpy(e.text.text, "\xd0\x96", sizeof e.text.text);  // U+0416
-    SDL_PushEvent(&e);
-    e = {};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.windowID = id;
-    e.button.button = SDL_BUTTON_RIGHT;
-    e.button.state = SDL_PRESSED;
-    e.button.clicks = 1;
-    e.button.x = 5;
-    e.button.y = 6;
-    SDL_PushEvent(&e);
-    e = {};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = id;
-    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    e.window.data1 = 300;
-    e.window.data2 = 200;
-    SDL_PushEvent(&e);
-    e.window.event = SDL_WINDOWEVENT_CLOSE;
-    SDL_PushEvent(&e);
+    push_text(id, "\xd0\x96");  // U+0416
+    push_mouse_button(id, true, SDL_BUTTON_RIGHT, 5, 6);
+    push_window_event(id, SDL_WINDOWEVENT_SIZE_CHANGED, 300, 200);
+    push_window_event(id, SDL_WINDOWEVENT_CLOSE, 300, 200);
     pump();
 
     const std::vector<std::uint32_t> expected = {k_wm_char, k_wm_rbuttondown, k_wm_size, k_wm_close, k_wm_destroy};
@@ -209,25 +181,6 @@ lresult typing_procedure(hwnd w, std::uint32_t m, wparam wp, lparam lp)
     return keeping_procedure(w, m, wp, lp);
 }
 
-void push_key(std::uint32_t window_id, SDL_Scancode code, SDL_Keycode sym, std::uint16_t mod, const char* text)
-{
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = window_id;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = sym;
-    e.key.keysym.mod = mod;
-    SDL_PushEvent(&e);
-    if (text) {
-        e = {};
-        e.type = SDL_TEXTINPUT;
-        e.text.windowID = window_id;
-        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
-        SDL_PushEvent(&e);
-    }
-}
-
 }  // namespace
 
 TEST_F(real_window, typed_characters_follow_their_key_down)
@@ -236,10 +189,10 @@ TEST_F(real_window, typed_characters_follow_their_key_down)
     g_typed.clear();
     const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
     // "a", Backspace, "c" and a non-ASCII letter, all in one pump.
-    push_key(id, SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a");
-    push_key(id, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, nullptr);
-    push_key(id, SDL_SCANCODE_C, SDLK_c, KMOD_NONE, "c");
-    push_key(id, SDL_SCANCODE_2, SDLK_2, KMOD_NONE, "\xc3\xa9");  // U+00E9 on a French layout
+    push_typed_key(id, SDL_SCANCODE_A, SDLK_a, KMOD_NONE, "a");
+    push_typed_key(id, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, KMOD_NONE, nullptr);
+    push_typed_key(id, SDL_SCANCODE_C, SDLK_c, KMOD_NONE, "c");
+    push_typed_key(id, SDL_SCANCODE_2, SDLK_2, KMOD_NONE, "\xc3\xa9");  // U+00E9 on a French layout
     pump();
 
     std::vector<std::pair<std::uint32_t, wparam>> got;
@@ -263,7 +216,7 @@ TEST_F(real_window, chords_with_ctrl_are_ordinary_keys_and_alt_alone_makes_syste
     const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
     for (const row& r : {row{KMOD_LCTRL | KMOD_LALT, k_wm_keydown, false}, row{KMOD_RALT | KMOD_LCTRL, k_wm_keydown, false},
                          row{KMOD_LALT, k_wm_syskeydown, true}, row{KMOD_LCTRL, k_wm_keydown, false}}) {
-        push_key(id, SDL_SCANCODE_Q, SDLK_q, r.mod, nullptr);
+        push_key(id, true, SDL_SCANCODE_Q, SDLK_q, r.mod);
         msg m;
         ASSERT_TRUE(peek_message(m, nullptr, k_wm_keydown, k_wm_syskeyup, k_pm_remove)) << r.mod;
         EXPECT_EQ(m.message, r.message) << r.mod;
@@ -279,13 +232,7 @@ TEST_F(real_window, one_pump_reports_one_size_with_the_last_size)
     set_client_size_hook(m_window, [&](int width, int) { sizes.push_back(width); });
     const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
     for (int width : {0, 640, 800}) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = id;
-        e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-        e.window.data1 = width;
-        e.window.data2 = width * 3 / 4;
-        SDL_PushEvent(&e);
+        push_window_event(id, SDL_WINDOWEVENT_SIZE_CHANGED, width, width * 3 / 4);
     }
     pump();
     std::vector<lparam> reported;
@@ -301,11 +248,7 @@ TEST_F(real_window, lock_keys_follow_the_system_when_the_window_gains_the_focus)
     const Uint32 id = SDL_GetWindowID(sdl_window_of(m_window));
     for (const SDL_Keymod mods : {static_cast<SDL_Keymod>(KMOD_CAPS | KMOD_NUM), KMOD_NONE}) {
         SDL_SetModState(mods);
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = id;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
-        SDL_PushEvent(&e);
+        push_window_event(id, SDL_WINDOWEVENT_FOCUS_GAINED);
         pump();
         EXPECT_EQ(get_key_state(k_vk_capital) & 1, (mods & KMOD_CAPS) ? 1 : 0);
         EXPECT_EQ(get_key_state(k_vk_numlock) & 1, (mods & KMOD_NUM) ? 1 : 0);
