@@ -6,6 +6,7 @@
 #include "engine/audio/static_sound.h"
 #include "engine/audio/streaming_sound.h"
 #include "engine/audio/wav_sound_source.h"
+#include "engine/core/open_stream.h"
 #include "engine/core/read_stream.h"
 #include "platform/dsound/null_sound.h"
 #include "platform/mmio/periodic_timer.h"
