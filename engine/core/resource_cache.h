@@ -93,4 +93,19 @@ private:
     map_type m_entries;
 };
 
+// A cache of plain objects that it owns: each is deleted, in key order, when the cache
+// goes (sounds, whose destructors stop them and end their threads first).
+template <class T>
+class deleting_cache final : public resource_cache<T> {
+public:
+    using resource_cache<T>::resource_cache;
+    ~deleting_cache() override
+    {
+        for (auto& [key, entry] : this->entries()) {
+            delete entry.m_object;
+            entry.m_object = nullptr;
+        }
+    }
+};
+
 }  // namespace vask

@@ -49,9 +49,8 @@ void read_constant(const std::wstring& key, const props::value& v, material& out
     } else if (starts_with(key, L"c_")) {
         if (v.kind() != props::k_int)
             return;
-        constexpr float scale = 1.0f / 255.0f;
         const auto packed = static_cast<std::uint32_t>(v.int_value());
-        const auto byte = [packed](int shift) { return static_cast<float>((packed >> shift) & 0xFF) * scale; };
+        const auto byte = [packed](int shift) { return static_cast<float>((packed >> shift) & 0xFF) / 255.0f; };
         out.m_vectors.push_back({std::move(name), {byte(16), byte(8), byte(0), byte(24)}});
     } else if (starts_with(key, L"v_")) {
         std::array<float, 4> vector{};

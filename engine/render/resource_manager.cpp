@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/audio/sound_loaders.h"
 #include "engine/render/effect_loader.h"
 #include "engine/render/mesh_loader.h"
 #include "engine/render/texture_loader.h"
@@ -21,8 +22,8 @@ std::unique_ptr<Cache> cache_over(const std::unique_ptr<Loader>& loader, Args&..
 
 }  // namespace
 
-resource_manager::loader_set resource_manager::loaders_for(dx9_device& device, const std::wstring& base_path,
-                                                          const resource_paths& paths)
+resource_manager::loader_set resource_manager::loaders_for(dx9_device& device, sound_device* sound_device,
+                                                          const std::wstring& base_path, const resource_paths& paths)
 {
     loader_set loaders;
     loaders.m_effect = std::make_unique<effect_loader>(device, base_path + paths.m_shader_folder, L".fx");
@@ -30,12 +31,17 @@ resource_manager::loader_set resource_manager::loaders_for(dx9_device& device, c
     loaders.m_texture = std::make_unique<texture_loader>(device, base_path + paths.m_texture_folder, L".tga:.png:.dds");
     loaders.m_cube_texture =
         std::make_unique<cube_texture_loader>(device, base_path + paths.m_cube_texture_folder, L".dds");
+    if (sound_device) {
+        loaders.m_static_sound = std::make_unique<static_sound_loader>(sound_device, base_path + paths.m_sound_folder, L"");
+        loaders.m_streaming_sound =
+            std::make_unique<streaming_sound_loader>(sound_device, base_path + paths.m_music_folder, L".ogg");
+    }
     return loaders;
 }
 
 resource_manager::resource_manager(dx9_device& device, sound_device* sound_device, const std::wstring& base_path,
                                    const resource_paths& paths)
-    : resource_manager(device, sound_device, base_path, loaders_for(device, base_path, paths))
+    : resource_manager(device, sound_device, base_path, loaders_for(device, sound_device, base_path, paths))
 {
 }
 
@@ -57,8 +63,8 @@ resource_manager::resource_manager(dx9_device& device, sound_device* sound_devic
     m_cube_texture_cache = cache_over<texture_cache<d3d9::cube_texture>>(m_cube_texture_loader, device);
     m_mesh_cache = cache_over<releasing_cache<d3dx::mesh>>(m_mesh_loader);
     m_skin_mesh_cache = cache_over<resource_cache<skin_model>>(m_skin_mesh_loader);
-    m_static_sound_cache = cache_over<resource_cache<static_sound>>(m_static_sound_loader);
-    m_streaming_sound_cache = cache_over<resource_cache<streaming_sound>>(m_streaming_sound_loader);
+    m_static_sound_cache = cache_over<deleting_cache<static_sound>>(m_static_sound_loader);
+    m_streaming_sound_cache = cache_over<deleting_cache<streaming_sound>>(m_streaming_sound_loader);
 }
 
 resource_manager::~resource_manager()

@@ -55,16 +55,19 @@ public:
     };
 
     // The loaders of the kinds over base_path + their folders, in the order effect,
-    // mesh, texture, cube texture.
-    static loader_set loaders_for(dx9_device& device, const std::wstring& base_path, const resource_paths& paths);
+    // mesh, texture, cube texture, static sound, streaming sound. Without a sound
+    // device (no sound driver) the two sound kinds have no loader.
+    static loader_set loaders_for(dx9_device& device, sound_device* sound_device, const std::wstring& base_path,
+                                  const resource_paths& paths);
 
     // Builds the loaders of the kinds, then the caches over them.
     resource_manager(dx9_device& device, sound_device* sound_device, const std::wstring& base_path,
                      const resource_paths& paths);
     // Builds the caches over the given loaders (a test's own).
     resource_manager(dx9_device& device, sound_device* sound_device, std::wstring base_path, loader_set loaders);
-    // Streaming sounds, static sounds, effects, textures, cube textures, meshes and
-    // skinned meshes go in this order, then the loaders. Entry pointers dangle after.
+    // Streaming sounds (stopped, their threads ended, then freed), static sounds,
+    // effects, textures, cube textures, meshes and skinned meshes go in this order,
+    // then the loaders. Entry pointers dangle after.
     ~resource_manager();
     resource_manager(const resource_manager&) = delete;
     resource_manager& operator=(const resource_manager&) = delete;
@@ -77,9 +80,7 @@ public:
     std::unique_ptr<resource_loader<d3dx::mesh>> m_mesh_loader;
     std::unique_ptr<resource_loader<d3d9::texture>> m_texture_loader;
     std::unique_ptr<resource_loader<d3d9::cube_texture>> m_cube_texture_loader;
-    // Slot of the static-sound loader.
     std::unique_ptr<resource_loader<static_sound>> m_static_sound_loader;
-    // Slot of the streaming-sound loader.
     std::unique_ptr<resource_loader<streaming_sound>> m_streaming_sound_loader;
     // Slot of the skinned-mesh loader.
     std::unique_ptr<resource_loader<skin_model>> m_skin_mesh_loader;
@@ -88,10 +89,8 @@ public:
     std::unique_ptr<texture_cache<d3d9::texture>> m_texture_cache;
     std::unique_ptr<texture_cache<d3d9::cube_texture>> m_cube_texture_cache;
     std::unique_ptr<releasing_cache<d3dx::mesh>> m_mesh_cache;
-    // Slot of the static-sound cache.
-    std::unique_ptr<resource_cache<static_sound>> m_static_sound_cache;
-    // Slot of the streaming-sound cache.
-    std::unique_ptr<resource_cache<streaming_sound>> m_streaming_sound_cache;
+    std::unique_ptr<deleting_cache<static_sound>> m_static_sound_cache;
+    std::unique_ptr<deleting_cache<streaming_sound>> m_streaming_sound_cache;
     // Slot of the skinned-mesh cache.
     std::unique_ptr<resource_cache<skin_model>> m_skin_mesh_cache;
 };

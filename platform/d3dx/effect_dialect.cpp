@@ -246,7 +246,7 @@ private:
     void expect(std::string_view text)
     {
         if (!accept(text))
-            fail_here("'" + std::string(text) + "' expected");
+            fail_here(std::string(1, '\'').append(text).append("' expected"));
     }
     std::string identifier(std::string_view what)
     {

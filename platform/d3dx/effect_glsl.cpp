@@ -116,9 +116,16 @@ std::string declarations(const fx_program& program, const std::vector<const fx_s
     for (const fx_parameter& p : program.m_parameters) {
         if (p.is_texture())
             continue;
-        s += (p.m_register < 0 ? "uniform " : "") + glsl_type(p) + " " + p.m_name;
-        if (p.m_elements)
-            s += "[" + std::to_string(p.m_elements) + "]";
+        if (p.m_register < 0)
+            s += "uniform ";
+        s += glsl_type(p);
+        s += ' ';
+        s += p.m_name;
+        if (p.m_elements) {
+            s += '[';
+            s += std::to_string(p.m_elements);
+            s += ']';
+        }
         s += ";\n";
     }
     for (const fx_sampler* sm : samplers)

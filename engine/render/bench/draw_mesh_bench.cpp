@@ -4,7 +4,8 @@
 // material's texture and tint only when the material changes, as a hand-written
 // renderer would. Both loops present every frame and wait for the GPU at its end.
 // Prints the two frame times and their ratio, and leaves one frame of each loop as
-// draw_mesh_bench_engine.png and draw_mesh_bench_plain_gl.png.
+// draw_mesh_bench_engine.png and draw_mesh_bench_plain_gl.png; it fails when the two
+// frames are not the same picture.
 
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
@@ -76,7 +77,13 @@ const char k_plain_vertex[] =
     "uniform mat4 matrix_projection;\n"
     "layout(location = 0) in vec3 in_position;\n"
     "layout(location = 1) in vec3 in_normal;\n"
-    "layout(location = 2) in vec2 in_texcoord0;\n" VERTEX_BODY;
+    "layout(location = 2) in vec2 in_texcoord0;\n"
+    // Direct3D's pixel centres, as the device's programs place them (a hand-written
+    // renderer of Direct3D content does the same).
+    "uniform vec2 pos_fixup;\n"
+    "#define main body\n" VERTEX_BODY
+    "#undef main\n"
+    "void main() { body(); gl_Position.xy += pos_fixup * gl_Position.w; }\n";
 const char k_plain_fragment[] =
     "#version 330 core\n"
     "uniform sampler2D s_tex0;\n"
@@ -168,12 +175,12 @@ d3d9::texture* make_texture(d3d9::device* device, std::uint32_t colour)
     return t;
 }
 
-void save_png(const std::vector<std::uint32_t>& argb, const char* path, bool bottom_up)
+void save_png(const std::vector<std::uint32_t>& argb, const char* path)
 {
     std::vector<std::uint8_t> rgba(argb.size() * 4);
     for (int y = 0; y < k_height; ++y) {
         for (int x = 0; x < k_width; ++x) {
-            const std::uint32_t p = argb[static_cast<std::size_t>(bottom_up ? k_height - 1 - y : y) * k_width + x];
+            const std::uint32_t p = argb[static_cast<std::size_t>(y) * k_width + x];
             std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * k_width + x) * 4];
             out[0] = static_cast<std::uint8_t>(p >> 16);
             out[1] = static_cast<std::uint8_t>(p >> 8);
@@ -304,7 +311,8 @@ int main()
         device->end_scene();
     };
     engine_frame();
-    save_png(read_back_buffer(device), "draw_mesh_bench_engine.png", false);
+    const std::vector<std::uint32_t> engine = read_back_buffer(device);
+    save_png(engine, "draw_mesh_bench_engine.png");
     const double engine_ms = frame_ms(device, engine_frame);
 
     // The plain loop: the same data in buffers of its own, drawn into a target of its
@@ -376,6 +384,8 @@ int main()
     const GLint view_at = glGetUniformLocation(program, "matrix_view");
     const GLint projection_at = glGetUniformLocation(program, "matrix_projection");
     const GLint tint_at = glGetUniformLocation(program, "tint");
+    const GLint pos_fixup_at = glGetUniformLocation(program, "pos_fixup");
+    constexpr float k_centre_shift = 63.0f / 64.0f;
     const auto plain_frame = [&] {
         glBindFramebuffer(GL_FRAMEBUFFER, target);
         glViewport(0, 0, k_width, k_height);
@@ -394,6 +404,7 @@ int main()
         glActiveTexture(GL_TEXTURE0);
         glUniformMatrix4fv(view_at, 1, GL_FALSE, &matrices.m_view.m[0][0]);
         glUniformMatrix4fv(projection_at, 1, GL_FALSE, &matrices.m_projection.m[0][0]);
+        glUniform2f(pos_fixup_at, k_centre_shift / k_width, -k_centre_shift / k_height);
         int bound = -1;
         for (int i = 0; i < k_mesh_count; ++i) {
             const int m = i % k_material_count;
@@ -411,12 +422,22 @@ int main()
     glFinish();
     std::vector<std::uint32_t> plain(static_cast<std::size_t>(k_width) * k_height);
     glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, plain.data());
-    save_png(plain, "draw_mesh_bench_plain_gl.png", true);
+    // The device's upper-left clip origin is context state, so the plain target's
+    // first row is the picture's top as well.
+    save_png(plain, "draw_mesh_bench_plain_gl.png");
+    // Timing two different pictures would compare nothing; a few edge pixels may
+    // differ where the two programs' rounding puts a triangle edge on a pixel centre.
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        differing += (plain[i] & 0xFFFFFFu) != (engine[i] & 0xFFFFFFu);
+    if (differing * 10000 > plain.size())
+        fail("the two loops drew different frames (" + std::to_string(differing) + " pixels)");
     const double plain_ms = frame_ms(device, plain_frame);
 
     std::printf("figure draw_mesh_ms = %.3f ms\n", engine_ms);
     std::printf("figure draw_mesh_plain_gl_ms = %.3f ms\n", plain_ms);
     std::printf("figure draw_mesh_ratio = %.3f\n", engine_ms / plain_ms);
+    std::printf("figure draw_mesh_frame_pixels_differing = %zu px\n", differing);
 
     glDeleteFramebuffers(1, &target);
     glDeleteTextures(1, &colour);

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "channel_log.h"
+#include "engine/audio/silent_sound_source.h"
+#include "engine/audio/sound_device.h"
+#include "engine/audio/static_sound.h"
+#include "engine/audio/streaming_sound.h"
+#include "engine/audio/wav_sound_source.h"
 #include "engine/core/open_stream.h"
 #include "engine/core/virtual_file_system.h"
 #include "engine/core/string_convert.h"
@@ -17,7 +23,12 @@
 #include "engine/render/resource_manager.h"
 #include "null_device_fixture.h"
 #include "platform/d3dx/mesh.h"
+#include "platform/dsound/null_sound.h"
+#include "platform/mmio/periodic_timer.h"
 #include "recording_effect.h"
+#include "tests/support/memory_read_stream.h"
+#include "tests/support/ogg_encoder.h"
+#include "tests/support/tone_files.h"
 
 namespace vask {
 namespace {
@@ -41,6 +52,8 @@ struct noting_loader : resource_loader<T> {
             m_device->create_cube_texture(1, 1, 0, d3d9::format::k_a8r8g8b8, d3d9::pool::k_managed, &made);
         else if constexpr (std::is_same_v<T, d3dx::mesh>)
             d3dx::create_mesh(1, 3, d3dx::k_mesh_managed, k_position_only, m_device, &made);
+        else if constexpr (std::is_same_v<T, static_sound> || std::is_same_v<T, streaming_sound>)
+            made = new T(nullptr, std::make_unique<silent_sound_source>());
         else
             made = new testing::recording_effect;
         return made;
@@ -67,6 +80,8 @@ protected:
         loaders.m_texture = std::make_unique<noting_loader<d3d9::texture>>(m_journal, "texture", m_d3d_device);
         loaders.m_cube_texture =
             std::make_unique<noting_loader<d3d9::cube_texture>>(m_journal, "cube", m_d3d_device);
+        loaders.m_static_sound = std::make_unique<noting_loader<static_sound>>(m_journal, "sound", m_d3d_device);
+        loaders.m_streaming_sound = std::make_unique<noting_loader<streaming_sound>>(m_journal, "music", m_d3d_device);
         m_manager = std::make_unique<resource_manager>(device, nullptr, L"", std::move(loaders));
     }
     void TearDown() override
@@ -82,17 +97,19 @@ protected:
 TEST_F(resource_manager_test, preloading_sends_each_entry_to_the_cache_of_its_id)
 {
     resource_list list;
-    const std::string text = "c sky 0x1\nf mesh 0x1\nm bat 0x1\nt wall 0x2\nt wall 0x2\ne what\np sparks\nk bat\ns hit\n";
+    const std::string text =
+        "c sky 0x1\nf mesh 0x1\nm bat 0x1\nt wall 0x2\nt wall 0x2\ns hit 0x3\ns hit 0x3\ne what\np sparks\nk bat\n";
     EXPECT_TRUE(list.parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
-    ASSERT_EQ(list.size(), 9u);
-    for (std::size_t i = 0; i < 5; ++i)
+    ASSERT_EQ(list.size(), 10u);
+    for (std::size_t i = 0; i < 7; ++i)
         list.preload_entry(*m_manager, i);
-    EXPECT_EQ(m_journal, (strings{"cube sky|1", "effect mesh|1", "mesh bat|1", "texture wall|2"}));
+    EXPECT_EQ(m_journal, (strings{"cube sky|1", "effect mesh|1", "mesh bat|1", "texture wall|2", "sound hit|3"}));
     EXPECT_EQ(m_manager->m_texture_cache->get(L"wall", 2)->m_object != nullptr, true);
+    EXPECT_TRUE(m_manager->m_streaming_sound_cache->entries().empty()) << "music has no list id";
 
     // 'e' is in the syntax only; particle files are the application's; the skinned
-    // meshes and sounds have no cache yet.
-    for (std::size_t i = 5; i < 9; ++i) {
+    // meshes have no cache yet.
+    for (std::size_t i = 7; i < 10; ++i) {
         try {
             list.preload_entry(*m_manager, i);
             ADD_FAILURE() << "no error for " << narrow(list[i].m_path);
@@ -239,6 +256,93 @@ TEST_F(resource_manager_kinds_test, the_fixture_materials_draw_and_fall_back_to_
     d3dx::vector4 tint;
     ASSERT_EQ(quad->m_effect->m_object->get_vector("tint", &tint), d3d9::k_ok);
     EXPECT_EQ(tint, (d3dx::vector4{1.0f, 0.5f, 1.0f, 1.0f}));
+}
+
+// The null device and the null sound device, with files in memory; the timers of
+// streaming sounds are held so that their threads only wait.
+class resource_manager_sound_test : public testing::null_device_fixture {
+protected:
+    void SetUp() override
+    {
+        null_device_fixture::SetUp();
+        mmio::null_timers::reset();
+        mmio::null_timers::hold(true);
+        clear_stream_openers();
+        register_stream_opener([this](const std::wstring& name) -> read_stream_ptr {
+            const auto found = m_files.find(name);
+            return found == m_files.end() ? nullptr : quillent_test::make_memory_stream(found->second, name);
+        });
+        m_sounds = std::make_unique<sound_device_list>();
+        m_sound_device = m_sounds->open(nullptr);
+        ASSERT_NE(m_sound_device, nullptr);
+    }
+    void TearDown() override
+    {
+        m_sounds.reset();
+        clear_stream_openers();
+        mmio::null_timers::reset();
+        dsound::null::reset();
+        null_device_fixture::TearDown();
+    }
+
+    std::map<std::wstring, std::vector<std::uint8_t>> m_files;
+    std::unique_ptr<sound_device_list> m_sounds;
+    sound_device* m_sound_device = nullptr;
+};
+
+TEST_F(resource_manager_sound_test, sounds_load_from_their_folders_and_stop_before_the_manager_goes)
+{
+    dx9_device& device = make_device();
+    const std::vector<std::int16_t> tone = quillent_test::sine(22050, 4410, 440, 8000);
+    m_files[L"base/sound/hit.wav"] = quillent_test::make_wav(1, 22050, tone);
+    m_files[L"base/sound/music/theme.ogg"] = quillent_test::make_ogg(1, 22050, tone);
+    resource_paths paths;
+    paths.m_sound_folder = L"sound/";
+    paths.m_music_folder = L"sound/music/";
+    testing::channel_log log({"resource"});
+    {
+        resource_manager manager(device, m_sound_device, L"base/", paths);
+        resource_list list;
+        const std::string text = "s hit.wav\ns hit.wav 0x1\n";
+        ASSERT_TRUE(list.parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list.preload_entry(manager, i);
+        ASSERT_EQ(manager.m_static_sound_cache->entries().size(), 2u) << "the parameter is part of the key";
+        static_sound* hit = manager.m_static_sound_cache->get(L"hit.wav", 0)->m_object;
+        EXPECT_NE(dynamic_cast<wav_sound_source*>(hit->source()), nullptr);
+        EXPECT_NE(hit->buffer(), nullptr) << "filled at load";
+
+        streaming_sound* theme = manager.m_streaming_sound_cache->get(L"theme", 0)->m_object;
+        EXPECT_EQ(manager.m_streaming_sound_cache->get(L"theme", 0)->m_object, theme);
+        EXPECT_EQ(theme->buffer(), nullptr) << "loaded stopped";
+        theme->play();
+        EXPECT_TRUE(theme->thread_running());
+        EXPECT_EQ(dsound::null::live_buffers(), 3);
+        EXPECT_EQ(mmio::null_timers::live_count(), 1);
+    }
+    EXPECT_EQ(dsound::null::live_buffers(), 0);
+    EXPECT_EQ(mmio::null_timers::live_count(), 0) << "the playing music was stopped and its thread ended";
+    const strings& lines = log.lines();
+    for (const char* line : {"resource: Loading static sound 'base/sound/hit.wav'\n",
+                             "resource: Loading streaming sound 'base/sound/music/theme.ogg'\n"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
+TEST_F(resource_manager_sound_test, without_a_sound_device_the_sound_kinds_have_no_cache)
+{
+    dx9_device& device = make_device();
+    resource_manager manager(device, nullptr, L"", resource_paths{});
+    EXPECT_EQ(manager.m_static_sound_cache, nullptr);
+    EXPECT_EQ(manager.m_streaming_sound_cache, nullptr);
+    resource_list list;
+    const std::string text = "s hit.wav\n";
+    ASSERT_TRUE(list.parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+    try {
+        list.preload_entry(manager, 0);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Unknown resource-list id");
+    }
 }
 
 }  // namespace
