@@ -5,6 +5,8 @@
 #include "engine/audio/sound_loaders.h"
 #include "engine/render/effect_loader.h"
 #include "engine/render/mesh_loader.h"
+#include "engine/render/skin_mesh_loader.h"
+#include "engine/render/skin_model.h"
 #include "engine/render/texture_loader.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/effect.h"
@@ -31,6 +33,8 @@ resource_manager::loader_set resource_manager::loaders_for(dx9_device& device, s
     loaders.m_texture = std::make_unique<texture_loader>(device, base_path + paths.m_texture_folder, L".tga:.png:.dds");
     loaders.m_cube_texture =
         std::make_unique<cube_texture_loader>(device, base_path + paths.m_cube_texture_folder, L".dds");
+    loaders.m_skin_mesh =
+        std::make_unique<skin_mesh_loader>(device, base_path + paths.m_skin_mesh_folder, paths.m_skin_palette_size);
     if (sound_device) {
         loaders.m_static_sound = std::make_unique<static_sound_loader>(sound_device, base_path + paths.m_sound_folder, L"");
         loaders.m_streaming_sound =
@@ -62,7 +66,7 @@ resource_manager::resource_manager(dx9_device& device, sound_device* sound_devic
     m_texture_cache = cache_over<texture_cache<d3d9::texture>>(m_texture_loader, device);
     m_cube_texture_cache = cache_over<texture_cache<d3d9::cube_texture>>(m_cube_texture_loader, device);
     m_mesh_cache = cache_over<releasing_cache<d3dx::mesh>>(m_mesh_loader);
-    m_skin_mesh_cache = cache_over<resource_cache<skin_model>>(m_skin_mesh_loader);
+    m_skin_mesh_cache = cache_over<releasing_cache<skin_model>>(m_skin_mesh_loader);
     m_static_sound_cache = cache_over<deleting_cache<static_sound>>(m_static_sound_loader);
     m_streaming_sound_cache = cache_over<deleting_cache<streaming_sound>>(m_streaming_sound_loader);
 }

@@ -82,7 +82,6 @@ public:
     std::unique_ptr<resource_loader<d3d9::cube_texture>> m_cube_texture_loader;
     std::unique_ptr<resource_loader<static_sound>> m_static_sound_loader;
     std::unique_ptr<resource_loader<streaming_sound>> m_streaming_sound_loader;
-    // Slot of the skinned-mesh loader.
     std::unique_ptr<resource_loader<skin_model>> m_skin_mesh_loader;
 
     std::unique_ptr<effect_cache<d3dx::effect>> m_effect_cache;
@@ -91,8 +90,8 @@ public:
     std::unique_ptr<releasing_cache<d3dx::mesh>> m_mesh_cache;
     std::unique_ptr<deleting_cache<static_sound>> m_static_sound_cache;
     std::unique_ptr<deleting_cache<streaming_sound>> m_streaming_sound_cache;
-    // Slot of the skinned-mesh cache.
-    std::unique_ptr<resource_cache<skin_model>> m_skin_mesh_cache;
+    // Each model is released once when the cache goes: the loader's reference.
+    std::unique_ptr<releasing_cache<skin_model>> m_skin_mesh_cache;
 };
 
 }  // namespace vask

@@ -180,6 +180,7 @@ TEST_F(resource_manager_kinds_test, each_kind_loads_from_the_base_path_and_its_f
     paths.m_texture_folder = L"data/texture/";
     paths.m_cube_texture_folder = L"data/cube_texture/";
     paths.m_shader_folder = L"shader/";
+    paths.m_skin_mesh_folder = L"data/skin_mesh/";
     testing::channel_log log({"resource"});
     resource_manager manager(device, nullptr, L"base/", paths);
     manager.m_texture_cache->get(L"wall", 0);
@@ -192,7 +193,14 @@ TEST_F(resource_manager_kinds_test, each_kind_loads_from_the_base_path_and_its_f
                              "resource: Loading static mesh `base/data/mesh/bat.x'\n",
                              "resource: Loading effect `base/shader/mesh.fx'\n"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
-    EXPECT_EQ(manager.m_skin_mesh_cache, nullptr);
+    // A skinned model that cannot be loaded is fatal: the cache's load-failure error.
+    try {
+        manager.m_skin_mesh_cache->get(L"bat/simple_bat", 0);
+        ADD_FAILURE() << "a missing skinned model loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Failed to load resource: bat/simple_bat|0");
+    }
+    EXPECT_TRUE(manager.m_skin_mesh_cache->entries().empty());
     EXPECT_EQ(manager.m_static_sound_cache, nullptr);
     EXPECT_EQ(manager.m_streaming_sound_cache, nullptr);
 }
