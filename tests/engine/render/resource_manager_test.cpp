@@ -107,8 +107,8 @@ TEST_F(resource_manager_test, preloading_sends_each_entry_to_the_cache_of_its_id
     EXPECT_EQ(m_manager->m_texture_cache->get(L"wall", 2)->m_object != nullptr, true);
     EXPECT_TRUE(m_manager->m_streaming_sound_cache->entries().empty()) << "music has no list id";
 
-    // 'e' is in the syntax only; particle files are the application's; the skinned
-    // meshes have no cache yet.
+    // 'e' is in the syntax only; particle files are the application's; this manager
+    // was given no skinned-mesh loader, so it has no cache for them.
     for (std::size_t i = 7; i < 10; ++i) {
         try {
             list.preload_entry(*m_manager, i);
