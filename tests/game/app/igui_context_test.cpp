@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game/app/igui_context.h"
+#include "game/app/screen_layout.h"
+#include "igui_fixture.h"
+#include "tests/engine/render/log_capture.h"
+
+namespace vask {
+namespace {
+
+using igui::event;
+
+TEST(screen_layout_test, scales_each_coordinate_by_multiply_then_truncating_divide)
+{
+    struct row {
+        screen_layout layout;
+        pixel_rect in;
+        pixel_rect out;
+    };
+    const row rows[] = {
+        {make_screen_layout(1024, 768), {10, 20, 30, 40}, {10, 20, 30, 40}},
+        {make_screen_layout(800, 600), {100, 100, 1023, 767}, {78, 78, 799, 599}},
+        {make_screen_layout(1280, 1024), {1, 1, 3, 3}, {1, 1, 3, 4}},
+        {make_screen_layout(800, 600), {-5, -5, -1, 0}, {-3, -3, 0, 0}},  // toward zero
+        {make_screen_layout(2048, 1536), {1000000000, 1000000000, 0, 0}, {2000000000, 2000000000, 0, 0}},
+    };
+    for (const row& r : rows) {
+        const pixel_rect scaled = screen_layout::scale_rect(r.layout, r.in);
+        EXPECT_EQ(scaled, r.out) << r.layout.m_real_w << " x " << r.layout.m_real_h;
+        EXPECT_EQ(screen_layout::scale_xywh(r.layout, r.in.m_x, r.in.m_y, r.in.m_width, r.in.m_height), r.out);
+    }
+    // The radius follows the horizontal factor.
+    EXPECT_EQ(screen_layout::scale_circle(make_screen_layout(512, 768), {100, 100, 50}), (screen_circle{50, 100, 25}));
+}
+
+TEST(screen_layout_test, circle_region_includes_its_boundary_and_rect_excludes_its_far_edges)
+{
+    const igui::circle_region circle({10, 10, 5});
+    EXPECT_TRUE(circle.contains({15, 10}));
+    EXPECT_TRUE(circle.contains({13, 14}));  // 9 + 16 = 25
+    EXPECT_FALSE(circle.contains({14, 14}));
+    EXPECT_FALSE(circle.contains({16, 10}));
+    const pixel_rect r{10, 20, 5, 5};
+    EXPECT_TRUE(rect_contains(r, {10, 20}));
+    EXPECT_TRUE(rect_contains(r, {14, 24}));
+    EXPECT_FALSE(rect_contains(r, {15, 24}));
+    EXPECT_FALSE(rect_contains(r, {14, 25}));
+    EXPECT_FALSE(rect_contains({0, 0, 0, 0}, {0, 0}));
+}
+
+TEST(igui_events, mouse_records_become_moves_and_buttons_in_order)
+{
+    using m = mouse_event;
+    std::vector<event> out{{event::k_key, 65, 1, 0}};  // appended after what the list holds
+    igui::convert_mouse_events({{3, m::k_x},
+                                {4, m::k_y},
+                                {-1, m::k_x},
+                                {7, m::k_wheel},
+                                {0x00010080, m::k_button},
+                                {0x00010000, m::k_button},
+                                {5, 9},
+                                {static_cast<std::int32_t>(0xFFFF0080), m::k_button},
+                                {2, m::k_y}},
+                               out);
+    const std::vector<event> expected{{event::k_key, 65, 1, 0},        {event::k_move, 2, -4, 7},
+                                      {event::k_button, 1, 1, 0},      {event::k_button, 1, 0, 0},
+                                      {event::k_button, -1, 1, 0},     {event::k_move, 0, -2, 0}};
+    EXPECT_EQ(out, expected);
+
+    std::vector<event> none;
+    igui::convert_mouse_events({{1, 9}}, none);
+    EXPECT_TRUE(none.empty());
+}
+
+class igui_context_test : public testing::igui_fixture {};
+
+TEST_F(igui_context_test, n_events_give_n_passes_and_only_the_last_draws)
+{
+    std::vector<bool> drawing;
+    std::vector<int> keys;
+    auto ui = [&](igui::context& c) {
+        drawing.push_back(c.m_drawing);
+        keys.push_back(c.m_key_count);
+    };
+    frame({}, ui);
+    EXPECT_EQ(drawing, (std::vector<bool>{true}));
+
+    drawing.clear();
+    keys.clear();
+    frame({character(L'a'), {event::k_key, 'b', 0, 0}, move(1, 1), key(0x25)}, ui);
+    EXPECT_EQ(drawing, (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(keys, (std::vector<int>{1, 0, 0, 1}));
+    EXPECT_EQ(m_ui->m_keys[0].m_code, 0x25);
+    EXPECT_EQ(m_ui->m_keys[0].m_is_key, 1);
+
+    igui::begin_frame(*m_ui, m_now);
+    EXPECT_EQ(m_ui->m_key_count, 0);
+}
+
+TEST_F(igui_context_test, the_mouse_stays_within_the_viewport_bounds_included)
+{
+    frame({move(-50, -50)}, [](igui::context&) {});
+    EXPECT_EQ(m_ui->m_mouse_x, 0);
+    EXPECT_EQ(m_ui->m_mouse_y, 0);
+    frame({move(5000, 5000)}, [](igui::context&) {});
+    EXPECT_EQ(m_ui->m_mouse_x, 800);
+    EXPECT_EQ(m_ui->m_mouse_y, 600);
+    frame({move(INT32_MAX, INT32_MIN)}, [](igui::context&) {});
+    EXPECT_EQ(m_ui->m_mouse_x, 800);
+    EXPECT_EQ(m_ui->m_mouse_y, 0);
+    frame({press(33), press(3)}, [](igui::context&) {});
+    EXPECT_EQ(m_ui->m_buttons, 0b1010);
+}
+
+TEST_F(igui_context_test, only_a_primary_release_by_the_last_event_clears_hot_and_active)
+{
+    auto set_ids = [](igui::context& c) {
+        if (c.m_hot == 0 && c.m_active == 0) {
+            c.m_hot = 7;
+            c.m_active = 7;
+        }
+    };
+    frame({press()}, set_ids);
+    frame({release(), move(1, 0)}, [](igui::context&) {});
+    EXPECT_EQ(m_ui->m_active, 7);
+    frame({press(1), release(1)}, [](igui::context&) {});
+    EXPECT_EQ(m_ui->m_active, 7);
+    frame({press(), release()}, [](igui::context&) {});
+    EXPECT_EQ(m_ui->m_hot, 0);
+    EXPECT_EQ(m_ui->m_active, 0);
+}
+
+TEST_F(igui_context_test, the_caret_shows_for_the_first_quarter_of_each_half_second)
+{
+    const time_stamp t0 = m_now;
+    igui::begin_frame(*m_ui, t0);  // caret restart is set when made
+    EXPECT_TRUE(m_ui->m_caret_visible);
+    EXPECT_FALSE(m_ui->m_caret_restart);
+    struct row {
+        double seconds;
+        bool visible;
+        bool restarted;
+    };
+    for (const row& r : {row{0.25, true, false}, row{0.3, false, false}, row{0.5, false, false},
+                         row{0.51, true, true}}) {
+        m_ui->m_blink_start = t0;
+        igui::begin_frame(*m_ui, t0 + static_cast<time_stamp>(r.seconds * static_cast<double>(k_one_second)));
+        EXPECT_EQ(m_ui->m_caret_visible, r.visible) << r.seconds;
+        EXPECT_EQ(m_ui->m_blink_start != t0, r.restarted) << r.seconds;
+    }
+    m_ui->m_blink_start = t0;
+    m_ui->m_caret_restart = true;
+    igui::begin_frame(*m_ui, t0 + k_one_second / 3);
+    EXPECT_TRUE(m_ui->m_caret_visible);
+}
+
+TEST_F(igui_context_test, items_past_the_buffer_are_dropped_and_logged_once)
+{
+    testing::log_capture warnings("warning");
+    frame({}, [](igui::context& c) {
+        for (int i = 0; i < 1000; ++i)
+            igui::draw_custom(c, {i, 0, 1, 1}, nullptr);
+    });
+    const std::size_t fit = igui::context::k_item_buffer_bytes / sizeof(igui::custom_item);
+    ASSERT_EQ(m_ui->m_commands.size(), fit);
+    EXPECT_EQ(static_cast<igui::custom_item*>(m_ui->m_commands.back().m_item)->m_rect.m_x,
+              static_cast<std::int32_t>(fit) - 1);
+    EXPECT_EQ(warnings.m_lines.size(), 1u);
+
+    // A new frame starts the buffer over; the warning is not repeated.
+    frame({}, [](igui::context& c) {
+        for (int i = 0; i < 1000; ++i)
+            igui::draw_custom(c, {i, 0, 1, 1}, nullptr);
+    });
+    EXPECT_EQ(m_ui->m_commands.size(), fit);
+    EXPECT_EQ(warnings.m_lines.size(), 1u);
+
+    camera_matrices camera{};
+    frame({}, [&](igui::context& c) {
+        for (int i = 0; i < 100; ++i)
+            igui::draw_mesh(c, {i, i}, camera, 1.0f, nullptr, nullptr, nullptr, 0.0f, false, 1.0f);
+    });
+    EXPECT_EQ(m_ui->m_commands.size(), igui::context::k_item_buffer_bytes / sizeof(igui::mesh_item));
+}
+
+TEST_F(igui_context_test, items_queue_only_while_drawing_and_sprites_stop_at_the_room)
+{
+    frame({move(1, 1), move(1, 1)}, [](igui::context& c) { igui::draw_custom(c, {0, 0, 1, 1}, nullptr); });
+    EXPECT_EQ(m_ui->m_commands.size(), 1u);
+
+    texture_entry page;
+    frame({}, [&](igui::context& c) {
+        for (int i = 0; i < 3000; ++i)
+            igui::add_sprite(c, &page, {}, {i, 0, 1, 1}, 0xFFFFFFFF);
+    });
+    EXPECT_EQ(m_ui->m_commands.size(), igui::context::k_reserved_commands);
+    EXPECT_EQ(m_ui->m_commands.back().m_dest.m_x, 2047);
+
+    // Items are always taken and raise the room by what they add.
+    frame({}, [&](igui::context& c) {
+        for (int i = 0; i < 2048; ++i)
+            igui::add_sprite(c, &page, {}, {i, 0, 1, 1}, 0xFFFFFFFF);
+        igui::draw_custom(c, {0, 0, 1, 1}, nullptr);
+        igui::add_sprite(c, &page, {}, {9, 9, 1, 1}, 0xFFFFFFFF);
+    });
+    EXPECT_EQ(m_ui->m_commands.size(), 2049u);
+    EXPECT_NE(m_ui->m_commands.back().m_item, nullptr);
+}
+
+TEST_F(igui_context_test, the_screen_point_camera_moves_the_projection_in_clip_space)
+{
+    camera_matrices camera{};
+    camera.m_projection = d3dx::matrix_scaling(1, 1, 1);
+    camera.m_view = d3dx::matrix_scaling(2, 2, 2);
+    const camera_matrices moved = igui::camera_at_screen_point(*m_device, camera, 200, 150);
+    EXPECT_FLOAT_EQ(moved.m_projection.m[3][0], 2.0f * 200 / 800 - 1);
+    EXPECT_FLOAT_EQ(moved.m_projection.m[3][1], 1 - 2.0f * 150 / 600);
+    EXPECT_FLOAT_EQ(moved.m_view_projection.m[0][0], 2.0f);
+    EXPECT_FLOAT_EQ(moved.m_view_projection.m[3][0], -0.5f);
+}
+
+}  // namespace
+}  // namespace vask
