@@ -349,11 +349,11 @@ void lay_out_surroundings(const scene_set& scene, const std::vector<vector2>& po
 
 }  // namespace
 
-wall_outline make_outline(const outline_spec& spec)
+wall_outline make_outline(const outline_spec& shape_desc)
 {
-    const float w = spec.m_half_width, h = spec.m_height, d = spec.m_depth;
+    const float w = shape_desc.m_half_width, h = shape_desc.m_height, d = shape_desc.m_depth;
     std::vector<vector2> left;  // the left half from the bottom up to the middle of the top
-    const std::string& s = spec.m_shape;
+    const std::string& s = shape_desc.m_shape;
     if (s == "rect") {
         left = {{-w, 0}, {-w, h}};
     } else if (s == "chamfer") {

@@ -30,7 +30,7 @@ inline constexpr std::size_t k_max_bricks = 384;
 
 // The outline as a closed polygon, clockwise with y pointing away from the bat, so
 // that every wall box lies outside the field; the bottom edge runs along y = 0.
-wall_outline make_outline(const outline_spec& spec);
+wall_outline make_outline(const outline_spec& shape_desc);
 
 // A level that leaves no brick, or more than k_max_bricks, is a layout_error.
 class layout_error : public std::runtime_error {

@@ -82,10 +82,10 @@ TEST(level_outline, every_shape_runs_clockwise_from_an_open_bottom_between_uprig
 {
     for (const char* shape : {"rect", "chamfer", "roof", "bay", "waist", "notch", "arch", "steps"}) {
         SCOPED_TRACE(shape);
-        outline_spec spec;
-        spec.m_shape = shape;
-        spec.m_half_width = 11.0f;
-        const auto& p = make_outline(spec).m_points;
+        outline_spec shape_desc;
+        shape_desc.m_shape = shape;
+        shape_desc.m_half_width = 11.0f;
+        const auto& p = make_outline(shape_desc).m_points;
         ASSERT_GE(p.size(), 4u);
         float twice_area = 0.0f;
         for (std::size_t i = 0; i < p.size(); ++i) {
