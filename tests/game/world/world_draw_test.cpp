@@ -2,6 +2,8 @@
 
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
+#include "engine/render/skin_mesh_loader.h"
+#include "engine/render/skin_model.h"
 #include "game/world/bat.h"
 #include "game/world/brick.h"
 #include "game/world/surrounding.h"
@@ -10,6 +12,8 @@
 #include "tests/engine/render/recording_effect.h"
 #include "world_test_support.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +145,39 @@ TEST_F(world_draw_test, a_shadow_surrounding_draws_at_the_share_of_its_bricks_al
         expected_draws += k.m_calls.empty() ? 0 : 1;
         EXPECT_EQ(draws(), expected_draws);
     }
+}
+
+TEST_F(world_draw_test, a_skinned_brick_draws_only_once_its_pose_covers_every_bone)
+{
+    std::ifstream in("fixtures/skin/two_bone_bar.x", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto data = vask::load_skin_mesh_data(*m_services.m_device, bytes);
+    ASSERT_NE(data, nullptr);
+    skin_entry model;
+    model.m_object = new vask::skin_model(*m_services.m_device, *data, 0, 0);
+    auto type = std::make_shared<brick_type>();
+    type->m_animated = 1;
+    brick_init init;
+    init.m_type = type;
+    init.m_material = &m_material;
+    init.m_skin_model = &model;
+    const auto b = std::dynamic_pointer_cast<animated_brick>(make_brick(init, m_services, nullptr));
+    ASSERT_NE(b, nullptr);
+    const auto bones = static_cast<std::size_t>(model.m_object->mesh().bone_count());
+    ASSERT_GT(bones, 1u);
+
+    struct kase {
+        std::size_t m_pose;
+        bool m_draws;
+    } const cases[] = {{0, false}, {bones - 1, false}, {bones, true}};
+    for (const kase& k : cases) {
+        SCOPED_TRACE(k.m_pose);
+        b->m_pose.assign(k.m_pose, d3dx::matrix_identity());
+        const std::size_t before = draws();
+        b->draw(m_camera);
+        EXPECT_EQ(draws() > before, k.m_draws);
+    }
+    model.m_object->release();
 }
 
 TEST_F(world_draw_test, the_bats_shadow_is_two_quads_at_its_bones_depths_or_at_0_without_them)
