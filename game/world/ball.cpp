@@ -2,6 +2,9 @@
 
 #include "engine/core/props_reader.h"
 #include "engine/core/vector_math.h"
+#include "engine/render/camera.h"
+#include "engine/render/draw_mesh.h"
+#include "game/world/world_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,4 +161,36 @@ d3dx::matrix ball::world_matrix() const
     const float d = 2.0f * m_radius;
     return vask::matrix_scaling_xyz(d, d, d) * d3dx::matrix_rotation_quaternion(m_spin) *
            vask::matrix_translation_xyz(m_x, m_radius, m_y);
+}
+
+void ball::draw(const vask::camera_matrices& camera) const
+{
+    if (!m_config->m_material || !m_config->m_mesh)
+        return;
+    draw_model(camera, world_matrix(), m_config->m_material, m_config->m_mesh, current_texture());
+}
+
+void ball::draw_shadow(const vask::camera_matrices& camera) const
+{
+    if (!m_config->m_shadow_material || !m_config->m_shadow_mesh || !m_config->m_shadow_mesh->m_object)
+        return;
+    const float s = 3.0f * m_radius;
+    vask::draw_mesh(camera, vask::matrix_scaling_xyz(s, s, s) * vask::matrix_translation_xyz(m_x, 0.0f, m_y),
+                    m_config->m_shadow_material, *m_config->m_shadow_mesh);
+}
+
+void ball::draw_decal(const vask::camera_matrices& camera) const
+{
+    if (!m_config->m_gloss_mesh || !m_config->m_gloss_mesh->m_object)
+        return;
+    d3dx::matrix facing = camera.m_camera_to_world;
+    facing.m[3][0] = 0.0f;
+    facing.m[3][1] = 0.0f;
+    facing.m[3][2] = 0.0f;
+    d3dx::matrix place = vask::matrix_scaling_xyz(0.5f, 0.5f, 0.5f);
+    place.m[3][0] = m_x;
+    place.m[3][1] = m_radius;
+    place.m[3][2] = m_y;
+    vask::draw_mesh(camera, d3dx::matrix_rotation_x(-d3dx::k_pi / 2.0f) * facing * place,
+                    m_config->m_gloss_material, *m_config->m_gloss_mesh);
 }

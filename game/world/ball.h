@@ -80,6 +80,12 @@ public:
     texture_entry* current_texture() const;
     // The model's world matrix: scaling by the diameter, the spin, then (x, r, y).
     d3dx::matrix world_matrix() const;
+    // Nothing without the configuration's material or mesh.
+    void draw(const vask::camera_matrices& camera) const;
+    // Scaled 3 x radius on the ground, with the shadow material.
+    void draw_shadow(const vask::camera_matrices& camera) const;
+    // A camera-facing quad of scale 0.5 at the ball's centre, with the gloss material.
+    void draw_decal(const vask::camera_matrices& camera) const;
 
     float m_x = 0.0f;
     float m_y = 0.0f;

@@ -2,6 +2,8 @@
 
 #include "engine/core/log_channels.h"
 #include "engine/core/vector_math.h"
+#include "engine/render/draw_mesh.h"
+#include "game/world/world_drawing.h"
 #include "game/world/ball.h"
 
 #include <algorithm>
@@ -184,4 +186,20 @@ std::array<d3dx::matrix, 2> bat::shadow_matrices() const
                 vask::matrix_translation_xyz(p.x, 0.3f, p.z + bone_depth(m_bat_bone)),
             vask::matrix_scaling_xyz(3.0f, 1.0f, 3.0f) *
                 vask::matrix_translation_xyz(p.x, 0.3f, p.z + bone_depth(m_power_up_bone))};
+}
+
+void bat::draw_shadow(const vask::camera_matrices& camera) const
+{
+    if (!m_model.m_shadow_mesh || !m_model.m_shadow_mesh->m_object)
+        return;
+    for (const d3dx::matrix& m : shadow_matrices())
+        vask::draw_mesh(camera, m, m_model.m_shadow_material, *m_model.m_shadow_mesh);
+}
+
+void bat::draw(const vask::camera_matrices& camera) const
+{
+    if (!m_model.m_skin_material)
+        return;
+    draw_skinned(camera, m_services->device(), model_matrix(), m_model.m_skin_material, m_pose, m_model.m_skin_model,
+                 m_model.m_texture);
 }

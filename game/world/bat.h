@@ -13,6 +13,9 @@
 #include <vector>
 
 class ball;
+namespace vask {
+struct camera_matrices;
+}
 
 struct bat_clip {
     float m_start = 0.0f;   // seconds in the model's animation
@@ -69,6 +72,10 @@ public:
     d3dx::matrix power_up_matrix() const;
     // The two shadow quads: under the bat and under its power-up socket.
     std::array<d3dx::matrix, 2> shadow_matrices() const;
+    // The two shadow quads with the model's shadow mesh and material.
+    void draw_shadow(const vask::camera_matrices& camera) const;
+    // The skinned model in its pose at model_matrix, when the bat has a material.
+    void draw(const vask::camera_matrices& camera) const;
 
     vask::time_stamp m_spare_stamp = 0;
     vask::time_stamp m_now = 0;

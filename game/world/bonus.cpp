@@ -3,6 +3,10 @@
 #include "engine/core/string_table.h"
 #include "engine/core/transforms.h"
 #include "engine/core/vector_math.h"
+#include "engine/render/effect_scopes.h"
+#include "engine/render/material.h"
+#include "game/world/world_drawing.h"
+#include "platform/d3dx/effect.h"
 #include "game/world/collision_set.h"
 
 #include <cmath>
@@ -195,4 +199,20 @@ float bonus_carrier::alpha() const
     if (m_visual->m_alpha_blend)
         a *= m_visual->m_opacity;
     return a;
+}
+
+void bonus_carrier::draw(const vask::camera_matrices& camera)
+{
+    bonus_carrier_visual& v = *m_visual;
+    if (!v.m_skin_model)
+        return;
+    vask::dx9_device* device = m_services->device();
+    if ((m_fading || v.m_alpha_blend) && v.m_skin_material && v.m_skin_material->m_effect &&
+        v.m_skin_material->m_effect->m_object) {
+        const vask::technique_scope transparent(v.m_skin_material->m_effect, "transparent");
+        v.m_skin_material->m_effect->m_object->set_float("skin_mesh_alpha", alpha());
+        draw_skinned(camera, device, world_matrix(), v.m_skin_material, m_pose, v.m_skin_model, v.m_texture);
+        return;
+    }
+    draw_skinned(camera, device, world_matrix(), v.m_skin_material, m_pose, v.m_skin_model, v.m_texture);
 }

@@ -15,6 +15,9 @@
 #include <vector>
 
 class arena;
+namespace vask {
+struct camera_matrices;
+}
 class modifier;
 
 struct bonus_drop_row {
@@ -123,6 +126,9 @@ public:
     const std::shared_ptr<::modifier>& modifier() const { return m_modifier; }
     // 1, or fading over 0.3 s, times the opacity of a blended visual.
     float alpha() const;
+    // The skinned model at world_matrix; fading or blended carriers with the
+    // "transparent" technique and "skin_mesh_alpha". The arena draws the shadow.
+    void draw(const vask::camera_matrices& camera);
 
     vask::time_stamp m_last_update = 0;
     vask::time_stamp m_creation = 0;

@@ -3,6 +3,10 @@
 #include "engine/audio/sound_slot_map.h"
 #include "engine/core/props_reader.h"
 #include "engine/core/vector_math.h"
+#include "engine/render/material.h"
+#include "game/world/world_drawing.h"
+#include "platform/d3dx/effect.h"
+#include "platform/d3dx/mesh.h"
 #include "game/world/surrounding.h"
 
 #include <algorithm>
@@ -125,6 +129,37 @@ void brick::start_destruction(vask::time_stamp time)
 }
 
 d3dx::matrix brick::draw_matrix() const { return m_init.m_spin * m_world; }
+
+void brick::draw(const vask::camera_matrices&) { set_specular(m_init.m_material, type()); }
+
+void brick::draw_transparent(const vask::camera_matrices&) {}
+
+void mesh_brick::draw(const vask::camera_matrices& camera)
+{
+    set_specular(m_init.m_material, type());
+    draw_model(camera, draw_matrix(), m_init.m_material, m_init.m_mesh, m_init.m_texture);
+}
+
+void mesh_brick::draw_transparent(const vask::camera_matrices&)
+{
+    if (!m_init.m_mesh || !m_init.m_mesh->m_object)
+        return;
+    vask::material::apply(m_init.m_material);
+    if (!m_init.m_material || !m_init.m_material->m_effect || !m_init.m_material->m_effect->m_object)
+        return;
+    set_specular(m_init.m_material, type());
+    d3dx::effect& e = *m_init.m_material->m_effect->m_object;
+    e.set_matrix("matrix_world", draw_matrix());
+    e.set_texture("tex_0", m_init.m_texture ? m_init.m_texture->m_object : nullptr);
+    e.commit_changes();
+    m_init.m_mesh->m_object->draw_subset(0);
+}
+
+void animated_brick::draw(const vask::camera_matrices& camera)
+{
+    set_specular(m_init.m_material, type());
+    draw_skinned(camera, m_device, draw_matrix(), m_init.m_material, m_pose, m_init.m_skin_model, m_init.m_texture);
+}
 
 void animated_brick::update(vask::time_stamp now)
 {

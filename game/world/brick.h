@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace vask {
+struct camera_matrices;
 class sound_slot_map;
 namespace props {
 class composite;
@@ -77,6 +78,10 @@ public:
     brick& operator=(const brick&) = delete;
 
     virtual void update(vask::time_stamp now);
+    // The type's specular constants on the material's effect.
+    virtual void draw(const vask::camera_matrices& camera);
+    // Inside a pass the caller has begun; a plain brick draws nothing here.
+    virtual void draw_transparent(const vask::camera_matrices& camera);
 
     void start_destruction(vask::time_stamp time);
     // Moves the brick vertically so that its lowest face lies at h.
@@ -121,12 +126,19 @@ protected:
 class mesh_brick : public brick {
 public:
     using brick::brick;
+    // The mesh through draw_mesh_textured at draw_matrix.
+    void draw(const vask::camera_matrices& camera) override;
+    // The material applied, the specular constants, "matrix_world" and "tex_0" set and
+    // committed, then subset 0 of the mesh.
+    void draw_transparent(const vask::camera_matrices& camera) override;
 };
 
 class animated_brick : public brick {
 public:
     using brick::brick;
     void update(vask::time_stamp now) override;
+    // The skinned model in its pose at draw_matrix.
+    void draw(const vask::camera_matrices& camera) override;
 
     bone_pose m_pose;
 };

@@ -1,6 +1,7 @@
 #include "game/world/projectile.h"
 
 #include "engine/core/vector_math.h"
+#include "game/world/world_drawing.h"
 
 void projectile_kind::configure(const projectile_config& c, world_services& services)
 {
@@ -64,3 +65,10 @@ void projectile::update(vask::time_stamp now)
 // The shot models are built along the world's axes, nose toward +z (the play
 // field's +y), so the orientation is the identity.
 d3dx::matrix projectile::world_matrix() const { return translation(); }
+
+void projectile::draw(const vask::camera_matrices& camera) const
+{
+    if (!m_kind->m_material)
+        return;
+    draw_model(camera, world_matrix(), m_kind->m_material, m_kind->m_mesh, m_kind->m_texture);
+}

@@ -10,6 +10,10 @@
 #include <memory>
 #include <string>
 
+namespace vask {
+struct camera_matrices;
+}
+
 class projectile_kind {
 public:
     void configure(const projectile_config& config, world_services& services);
@@ -44,6 +48,8 @@ public:
     d3dx::matrix translation() const;
     // The model faces +y of the play plane at (x, 0.5, y).
     d3dx::matrix world_matrix() const;
+    // Nothing without the kind's mesh and material.
+    void draw(const vask::camera_matrices& camera) const;
 
     vask::time_stamp m_start = 0;
     vask::time_stamp m_age = 0;

@@ -1,5 +1,9 @@
 #include "game/world/surrounding.h"
 
+#include "engine/render/dx9_device.h"
+#include "platform/d3dx/effect.h"
+#include "platform/d3dx/mesh.h"
+
 surrounding::surrounding(vask::material* material, const surrounding_desc& desc, vask::dx9_device* device)
     : m_desc(desc), m_material(material), m_device(device)
 {
@@ -20,4 +24,21 @@ float surrounding::alpha() const
     if (!m_shadow || m_shadow->m_bricks_linked == 0)
         return 1.0f;
     return static_cast<float>(m_shadow->m_bricks_alive) / static_cast<float>(m_shadow->m_bricks_linked);
+}
+
+void surrounding::draw(vask::resource_entry<d3dx::effect>& effect, const vask::camera_matrices&)
+{
+    if (m_shadow && m_shadow->m_bricks_alive == 0)
+        return;
+    if (!m_desc.m_mesh || !m_desc.m_mesh->m_object || !effect.m_object)
+        return;
+    d3dx::mesh& mesh = *m_desc.m_mesh->m_object;
+    if (m_device)
+        m_device->device()->set_fvf(mesh.get_fvf());
+    d3dx::effect& e = *effect.m_object;
+    e.set_float("mesh_alpha", alpha());
+    e.set_matrix("matrix_world", m_desc.m_world);
+    e.set_texture("tex_0", m_desc.m_texture ? m_desc.m_texture->m_object : nullptr);
+    e.commit_changes();
+    mesh.draw_subset(0);
 }

@@ -8,6 +8,13 @@
 
 #include <memory>
 
+namespace d3dx {
+class effect;
+}
+namespace vask {
+struct camera_matrices;
+}
+
 struct shadow_record {
     vask::oriented_box m_box;
     int m_bricks_linked = 0;
@@ -38,6 +45,10 @@ public:
     vask::oriented_box shadow_box() const;
     // bricks alive / bricks linked with a shadow record, else 1; 0 draws nothing.
     float alpha() const;
+    // Subset 0 of the mesh with its alpha, matrix and texture on the effect, inside
+    // the caller's pass with the material already applied; nothing once every brick
+    // under a shadow is gone, or without a mesh.
+    virtual void draw(vask::resource_entry<d3dx::effect>& effect, const vask::camera_matrices& camera);
 
     std::shared_ptr<shadow_record> m_shadow;
     surrounding_desc m_desc;

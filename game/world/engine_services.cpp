@@ -1,0 +1,96 @@
+#include "game/world/engine_services.h"
+
+#include "engine/audio/static_sound.h"
+#include "engine/render/device_resource_caches.h"
+#include "engine/render/material.h"
+#include "engine/render/particle_effect_manager.h"
+#include "engine/render/resource_manager.h"
+#include "engine/render/skin_mesh_loader.h"
+#include "engine/render/skin_model.h"
+#include "engine/render/skin_pose.h"
+
+namespace {
+
+class particle_world_effect final : public world_effect {
+public:
+    explicit particle_world_effect(vask::particle_effect_handle handle) : m_handle(std::move(handle)) {}
+    void set_transform(const d3dx::matrix& world) override { m_handle.set_transform(world); }
+
+private:
+    vask::particle_effect_handle m_handle;
+};
+
+}  // namespace
+
+engine_services::engine_services(vask::resource_manager& resources, vask::material_manager& materials,
+                                 vask::particle_effect_manager* particles, const std::wstring& skin_folder,
+                                 std::int32_t palette_size)
+    : m_resources(&resources), m_materials(&materials), m_particles(particles)
+{
+    if (!resources.m_skin_mesh_cache) {
+        m_skin_loader = std::make_unique<vask::skin_mesh_loader>(*resources.m_device,
+                                                                 resources.m_base_path + skin_folder, palette_size);
+        m_skin_cache = std::make_unique<vask::releasing_cache<vask::skin_model>>(*m_skin_loader);
+    }
+}
+
+engine_services::~engine_services() = default;
+
+vask::dx9_device* engine_services::device() { return m_resources->m_device; }
+
+effect_handle engine_services::create_effect(const std::wstring& name, vask::time_stamp start)
+{
+    if (!m_particles)
+        return nullptr;
+    vask::particle_effect_handle handle = m_particles->create_effect(name, start);
+    if (!handle.get())
+        return nullptr;
+    return std::make_shared<particle_world_effect>(std::move(handle));
+}
+
+mesh_entry* engine_services::mesh(const std::wstring& name) { return m_resources->m_mesh_cache->get(name, 0); }
+
+texture_entry* engine_services::texture(const std::wstring& name)
+{
+    return m_resources->m_texture_cache->get(name, 0);
+}
+
+skin_entry* engine_services::skin_model(const std::wstring& name, std::int32_t parameter)
+{
+    vask::resource_cache<vask::skin_model>* cache =
+        m_resources->m_skin_mesh_cache ? m_resources->m_skin_mesh_cache.get() : m_skin_cache.get();
+    return cache->get(name, parameter);
+}
+
+sound_entry* engine_services::sound(const std::wstring& name)
+{
+    return m_resources->m_static_sound_cache ? m_resources->m_static_sound_cache->get(name, 0) : nullptr;
+}
+
+vask::material* engine_services::material(const std::wstring& name) { return m_materials->get(name); }
+
+int engine_services::bone_index(const skin_entry* model, const std::string& bone)
+{
+    if (!model || !model->m_object)
+        return -1;
+    return model->m_object->mesh().find_bone(bone);
+}
+
+float engine_services::animation_length(const skin_entry* model)
+{
+    if (!model || !model->m_object)
+        return 0.0f;
+    return model->m_object->anim().period();
+}
+
+void engine_services::sample_pose(const skin_entry* model, float time, bone_pose& pose)
+{
+    pose.clear();
+    if (!model || !model->m_object)
+        return;
+    vask::skin_pose p;
+    p.m_matrices = std::move(pose);
+    // The sampler reads the entry only; the cache hands entries out mutable.
+    vask::skin_pose::update(const_cast<skin_entry&>(*model), time, p);
+    pose = std::move(p.m_matrices);
+}
