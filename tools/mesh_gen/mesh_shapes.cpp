@@ -210,8 +210,9 @@ mesh extrusion(const std::vector<std::pair<float, float>>& outline, float y0, fl
     if (extent <= 0)
         return m;
     for (std::size_t i = 0; i < n; ++i) {
-        const auto [x0, z0] = outline[i];
-        const auto [x1, z1] = outline[(i + 1) % n];
+        // Named copies, not bindings: a lambda below captures them.
+        const float x0 = outline[i].first, z0 = outline[i].second;
+        const float x1 = outline[(i + 1) % n].first, z1 = outline[(i + 1) % n].second;
         vec3 side = normalize({z1 - z0, 0.0f, -(x1 - x0)});
         // Outward is away from the centroid, whatever way the outline runs.
         if (dot(side, {(x0 + x1) / 2 - cx, 0, (z0 + z1) / 2 - cz}) < 0)
