@@ -148,8 +148,10 @@ void streaming_sound::thread_proc()
             break;
     }
     m_buffer->stop();
-    m_thread_done = true;
+    // Logged before the thread reports itself done, so that whoever sees it done
+    // also finds its last line.
     log_record(log_debug()) << "Thread " << id << " exiting normally (streaming sound)\n";
+    m_thread_done = true;
 }
 
 void streaming_sound::stop_thread()
