@@ -688,6 +688,16 @@ canvas rocket_texture()
     });
 }
 
+// Polished gold for the trophies: bands of reflection running round the model.
+canvas trophy_gold()
+{
+    return paint(128, 128, [](float u, float v) {
+        const float band = 0.5f + 0.5f * std::sin((v * 3.0f + 0.15f * std::sin(u * 2.0f * k_pi)) * 2.0f * k_pi);
+        const colour c = mix(hex(0x8a5a10), hex(0xffe890), std::pow(band, 1.5f));
+        return scale(c, 0.92f + 0.16f * fbm(u * 4.0f, v * 4.0f, 4, 3, 801));
+    });
+}
+
 // ---- The sky -------------------------------------------------------------------
 
 // One face of the sky cube: the direction of each texel through the face, a
@@ -776,6 +786,7 @@ std::vector<texture_recipe> make_texture_recipes()
     add("projectile/minigun_shot", [] { return glow_strip(0xfff8c0, 0xff8a10); });
     add("projectile/laser_beam", [] { return glow_strip(0xe8ffff, 0x20a0ff); });
     add("projectile/rocket", rocket_texture);
+    add("trophy/gold", trophy_gold);
     return out;
 }
 

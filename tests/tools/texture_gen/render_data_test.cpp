@@ -254,7 +254,7 @@ TEST(render_data_names, the_textures_that_configuration_and_levels_name_are_made
     std::set<std::string> made;
     for (const texture_gen::texture_recipe& recipe : texture_gen::texture_recipes())
         EXPECT_TRUE(made.insert(recipe.m_name).second) << "made twice: " << recipe.m_name;
-    // Decoration models are named like their textures; only textures count here.
+    // The models of the surroundings are named like textures; only textures count here.
     const std::set<std::string> models = {"surround/tree", "surround/rock", "surround/column", "surround/crystal",
                                           "surround/lamp", "surround/floor", "surround/post", "surround/wall_tile"};
     const std::set<std::string> asked = texture_names_in_sources();
@@ -265,7 +265,7 @@ TEST(render_data_names, the_textures_that_configuration_and_levels_name_are_made
         }
     }
     for (const char* name : {"logo/loadingScreen", "cgui/caret", "cgui/col_cursor", "cgui/black", "white", "bat",
-                             "powerup/magnet", "default", "surround/block_shadow"})
+                             "powerup/magnet", "default", "surround/block_shadow", "trophy/gold"})
         EXPECT_TRUE(made.contains(name)) << name;
 }
 
