@@ -7,6 +7,8 @@ set(QUILLENT_DATA_DIR ${QUILLENT_RUN_DIR}/data)
 set(QUILLENT_LEVEL_DIR ${QUILLENT_DATA_DIR}/level)
 set(QUILLENT_SOUND_DIR ${QUILLENT_DATA_DIR}/sound)
 set(QUILLENT_MUSIC_DIR ${QUILLENT_SOUND_DIR}/music)
+set(QUILLENT_TEXTURE_DIR ${QUILLENT_DATA_DIR}/texture)
+set(QUILLENT_CUBE_TEXTURE_DIR ${QUILLENT_DATA_DIR}/cube_texture)
 
 file(MAKE_DIRECTORY ${QUILLENT_DATA_DIR})
 foreach(folder config shader)
@@ -30,3 +32,16 @@ function(quillent_data name)
   add_custom_target(${name} DEPENDS ${ARG_OUTPUTS})
   add_dependencies(game_data ${name})
 endfunction()
+
+# The effects' include files: the effects read them through the virtual file system,
+# which sees the data folder (and "data.pak"), so the build copies them there.
+if(NOT QUILLENT_FUZZ)
+  file(GLOB shader_includes CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/shader/include/*)
+  set(shader_include_copies ${shader_includes})
+  list(TRANSFORM shader_include_copies REPLACE "^.*/" "${QUILLENT_DATA_DIR}/shader/")
+  file(MAKE_DIRECTORY ${QUILLENT_DATA_DIR}/shader)
+  quillent_data(shader_include_data
+    OUTPUTS ${shader_include_copies}
+    COMMAND ${CMAKE_COMMAND} -E copy ${shader_includes} ${QUILLENT_DATA_DIR}/shader
+    DEPENDS ${shader_includes})
+endif()
