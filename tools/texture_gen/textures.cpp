@@ -778,7 +778,7 @@ std::vector<texture_recipe> make_texture_recipes()
     add("misc/ball_gloss", ball_gloss);
 
     for (const auto& [name, shape] : glyphs())
-        add("powerup/" + name, [name, shape] { return icon(name, shape); });
+        add("powerup/" + name, [name = name, shape = shape] { return icon(name, shape); });
     for (const char* name : {"magnet", "minigun", "laser", "rocket", "crazy_balls", "score_magnet", "bat_freeze",
                              "guard_band"})
         add(std::string("powerup/") + name + "_attach", [name] { return attachment(name); });
