@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+#include <stb_image.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cwchar>
+#include <functional>
+#include <utility>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/render/quad_batch.h"
+#include "game/app/igui_context.h"
+#include "game/app/igui_text.h"
+#include "game/app/igui_widgets.h"
+#include "tests/engine/render/gui_fixture.h"
+#include "tests/engine/render/real_device_fixture.h"
+#include "tests/game/app/igui_frame_helpers.h"
+
+namespace vask {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int k_width = 320;
+constexpr int k_height = 240;
+const fs::path k_references = "fixtures/igui/reference";
+
+// FNV-1a over the pixels, as hex.
+std::string hash_of(const std::vector<std::uint32_t>& argb)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint32_t p : argb)
+        for (int i = 0; i < 4; ++i) {
+            h ^= (p >> (8 * i)) & 0xFF;
+            h *= 0x100000001b3ull;
+        }
+    std::ostringstream out;
+    out << std::hex << h;
+    return out.str();
+}
+
+std::map<std::string, std::string> read_record()
+{
+    std::map<std::string, std::string> record;
+    std::ifstream in(k_references / "frames.txt");
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find(" = ");
+        if (eq != std::string::npos && line.front() != '#')
+            record[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+    return record;
+}
+
+// The interface effect of the 2-D drawing fixtures, as the effect cache would hold it.
+class gui_effect {
+public:
+    explicit gui_effect(d3d9::device* device)
+    {
+        m_entry.m_key = {1, L"igui"};
+        m_entry.m_object = testing::load_fixture_effect(device, "../../engine/render/fixtures/gui/igui.fx");
+    }
+    ~gui_effect()
+    {
+        if (m_entry.m_object)
+            m_entry.m_object->release();
+    }
+    gui_effect(const gui_effect&) = delete;
+    gui_effect& operator=(const gui_effect&) = delete;
+
+    effect_entry* entry() { return &m_entry; }
+
+private:
+    effect_entry m_entry;
+};
+
+// Interface frames on the real back-end, offscreen, drawn as a screen draws them:
+// begin_frame, run over the frame's events, render.
+class igui_frame_test : public testing::real_device_fixture {
+protected:
+    void SetUp() override
+    {
+        make(k_width, k_height);
+        m_effect = std::make_unique<gui_effect>(m_d3d_device);
+        m_batch = std::make_unique<quad_batch>(*m_device, m_effect->entry());
+        m_ui = std::make_unique<igui::context>(*m_batch, *m_device);
+        m_font = std::make_unique<testing::baked_font>(m_d3d_device, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                                       13, k_width, k_height);
+        for (auto [entry, colour] : {std::pair{&m_normal, 0xFF4060A0u}, {&m_hot, 0xFF70A0E0u},
+                                     {&m_pressed, 0xFF203050u}, {&m_white, 0xFFFFFFFFu}, {&m_frame, 0xFF606060u}})
+            entry->m_object = testing::make_solid_texture(m_d3d_device, colour);
+        m_ui->m_caret_sprite = {&m_white, {}};
+    }
+
+    void TearDown() override
+    {
+        m_ui.reset();
+        m_batch.reset();
+        m_font.reset();
+        for (texture_entry* e : {&m_normal, &m_hot, &m_pressed, &m_white, &m_frame})
+            if (e->m_object)
+                e->m_object->release();
+        m_effect.reset();
+        real_device_fixture::TearDown();
+    }
+
+    frame draw(const std::vector<igui::event>& events, const std::function<void(igui::context&)>& ui)
+    {
+        EXPECT_EQ(m_d3d_device->clear(0, nullptr, d3d9::k_clear_target | d3d9::k_clear_zbuffer, 0xFF202830u, 1.0f, 0),
+                  d3d9::k_ok);
+        EXPECT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+        igui::begin_frame(*m_ui, m_now);
+        igui::run(*m_ui, events, ui);
+        igui::render(*m_ui, true);
+        EXPECT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
+        m_now += k_one_second / 60;
+        return read_back_buffer();
+    }
+
+    // Exact on the renderer the reference was made on; elsewhere at most 1% of the
+    // pixels may differ by more than 24 in a channel. A mismatch leaves NAME-actual,
+    // NAME-expected and NAME-diff PNGs.
+    void expect_matches_reference(const frame& actual, const std::string& name)
+    {
+        save_png(actual, name + ".png");
+        const auto record = read_record();
+        const auto renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const auto made_on = record.find("renderer");
+        const auto hash = record.find(name);
+        const bool same_renderer = made_on != record.end() && renderer && made_on->second == renderer;
+        if (same_renderer && hash != record.end() && hash->second == hash_of(actual.m_argb))
+            return;
+        const std::string made_here =
+            std::string("renderer = ") + (renderer ? renderer : "") + ", " + name + " = " + hash_of(actual.m_argb);
+        int w = 0;
+        int h = 0;
+        int channels = 0;
+        stbi_uc* pixels = stbi_load((k_references / (name + ".png")).string().c_str(), &w, &h, &channels, 4);
+        ASSERT_NE(pixels, nullptr) << "no reference " << name << ".png (" << made_here << ")";
+        frame expected{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
+        for (int i = 0; i < w * h; ++i) {
+            const stbi_uc* p = pixels + i * 4;
+            expected.m_argb.push_back(std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 |
+                                      std::uint32_t{p[1]} << 8 | p[2]);
+        }
+        stbi_image_free(pixels);
+        bool match = expected.m_width == actual.m_width && expected.m_height == actual.m_height;
+        frame diff{actual.m_width, actual.m_height, std::vector<std::uint32_t>(actual.m_argb.size(), 0xFF000000u)};
+        std::size_t differing = 0;
+        if (match) {
+            for (std::size_t i = 0; i < actual.m_argb.size(); ++i) {
+                int worst = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                    worst = std::max(worst, std::abs(static_cast<int>((actual.m_argb[i] >> shift) & 0xFF) -
+                                                     static_cast<int>((expected.m_argb[i] >> shift) & 0xFF)));
+                if (worst > 24) {
+                    ++differing;
+                    diff.m_argb[i] = 0xFFFF00FFu;
+                } else if (worst > 0) {
+                    diff.m_argb[i] = 0xFF000000u | static_cast<std::uint32_t>(worst * 8) << 8;
+                }
+            }
+            match = differing * 100 <= actual.m_argb.size();
+        }
+        if (same_renderer)
+            ADD_FAILURE() << name << ": hash " << hash_of(actual.m_argb) << " differs from the reference on "
+                          << renderer;
+        if (!match || same_renderer) {
+            save_png(actual, name + "-actual.png");
+            save_png(expected, name + "-expected.png");
+            save_png(diff, name + "-diff.png");
+        }
+        EXPECT_TRUE(match) << name << ": " << differing << " pixels differ (" << made_here << ")";
+    }
+
+    void label(const pixel_rect& r, const wchar_t* text, std::uint32_t colour = 0xFFFFFFFFu)
+    {
+        igui::draw_text(*m_ui, *m_font->m_font, {r.m_x + 6, r.m_y + 4, r.m_width, r.m_height}, text,
+                        std::wcslen(text), colour);
+    }
+
+    std::uint32_t at(const frame& f, int x, int y) const
+    {
+        return f.m_argb[static_cast<std::size_t>(y) * f.m_width + x] | 0xFF000000u;
+    }
+
+    std::unique_ptr<gui_effect> m_effect;
+    std::unique_ptr<quad_batch> m_batch;
+    std::unique_ptr<igui::context> m_ui;
+    std::unique_ptr<testing::baked_font> m_font;
+    texture_entry m_normal;
+    texture_entry m_hot;
+    texture_entry m_pressed;
+    texture_entry m_white;
+    texture_entry m_frame;
+    time_stamp m_now = k_one_second;
+};
+
+constexpr pixel_rect k_buttons[] = {{10, 10, 70, 24}, {90, 10, 70, 24}, {170, 10, 70, 24}, {250, 10, 64, 24}};
+constexpr pixel_rect k_toggle_on = {14, 50, 12, 12};
+constexpr pixel_rect k_toggle_off = {84, 50, 12, 12};
+constexpr pixel_rect k_field = {10, 80, 150, 20};
+constexpr pixel_rect k_wrapped = {10, 112, 150, 120};
+
+// Every widget state in one frame: the pressed button was pressed in the frame
+// before and is still held, the mouse now hovers the next one, the last one is
+// disabled (input locked while it runs); a toggle on and off, the focused text
+// field with its caret, and word-wrapped text.
+TEST_F(igui_frame_test, widgets_in_every_state_draw_readable_text)
+{
+    std::wstring name = L"Quillent";
+    bool on = true;
+    bool off = false;
+    const auto page = [&](igui::context& ui) {
+        const texture_ref normal{&m_normal, {}};
+        const texture_ref hot{&m_hot, {}};
+        const texture_ref pressed{&m_pressed, {}};
+        const wchar_t* labels[] = {L"Normal", L"Hover", L"Pressed", L"Off"};
+        for (int i = 0; i < 4; ++i) {
+            ui.m_input_locked = i == 3;
+            igui::button(ui, i + 1, k_buttons[i], normal, hot, pressed, 0xFFFFFFFFu);
+            ui.m_input_locked = false;
+            if (ui.m_drawing)
+                label(k_buttons[i], labels[i], i == 3 ? 0xFF909090u : 0xFFFFFFFFu);
+        }
+        for (const pixel_rect& r : {k_toggle_on, k_toggle_off})
+            if (ui.m_drawing)
+                igui::image(ui, {&m_frame, {}}, {r.m_x - 2, r.m_y - 2, r.m_width + 4, r.m_height + 4}, 0xFFFFFFFFu);
+        igui::toggle(ui, 5, k_toggle_on, on, {&m_white, {}});
+        igui::toggle(ui, 6, k_toggle_off, off, {&m_white, {}});
+        if (ui.m_drawing) {
+            label({k_toggle_on.m_x + 14, k_toggle_on.m_y - 4, 60, 20}, L"On");
+            label({k_toggle_off.m_x + 14, k_toggle_off.m_y - 4, 60, 20}, L"Off");
+            igui::image(ui, {&m_frame, {}}, k_field, 0xFF303030u);
+        }
+        igui::text_edit(ui, 7, {k_field.m_x + 4, k_field.m_y + 2, k_field.m_width - 8, 16}, name, *m_font->m_font);
+        if (ui.m_drawing) {
+            const std::wstring text = L"The quick brown fox jumps over the lazy dog; pack my box with five dozen "
+                                      L"liquor jugs. Sphinx of black quartz, judge my well-being.";
+            igui::draw_wrapped_text(ui, text.data(), text.size(), k_wrapped,
+                                    igui::make_text_scale(ui, *m_font->m_font), *m_font->m_font);
+        }
+    };
+    const auto centre = [](const pixel_rect& r) { return std::pair{r.m_x + r.m_width / 2, r.m_y + r.m_height / 2}; };
+    const auto move_to = [this](std::pair<int, int> p) {
+        return igui::event{igui::event::k_move, p.first - m_ui->m_mouse_x, p.second - m_ui->m_mouse_y, 0};
+    };
+
+    draw({move_to(centre(k_buttons[2])), {igui::event::k_button, 0, 1, 0}}, page);
+    ASSERT_EQ(m_ui->m_active, 3);
+    m_ui->m_focus = 7;
+    m_ui->m_caret = 4;
+    m_ui->m_caret_restart = true;
+    const frame f = draw({move_to(centre(k_buttons[1]))}, page);
+    EXPECT_EQ(m_ui->m_active, 3);
+    EXPECT_EQ(m_ui->m_hot, 2);
+
+    // Each state's colour fills its button away from the label.
+    EXPECT_EQ(at(f, 12, 30), 0xFF4060A0u);
+    EXPECT_EQ(at(f, 92, 30), 0xFF70A0E0u);
+    EXPECT_EQ(at(f, 172, 30), 0xFF203050u);
+    EXPECT_EQ(at(f, 252, 30), 0xFF4060A0u);
+    EXPECT_EQ(at(f, k_toggle_on.m_x + 6, k_toggle_on.m_y + 6), 0xFFFFFFFFu);
+    EXPECT_EQ(at(f, k_toggle_off.m_x + 6, k_toggle_off.m_y + 6), 0xFF606060u);
+    // Text is drawn 1:1 from the font page: crisp stems are near white, where a
+    // half-pixel error would blur every one to grey.
+    int white = 0;
+    for (int y = k_wrapped.m_y; y < k_wrapped.m_y + 40; ++y)
+        for (int x = k_wrapped.m_x; x < k_wrapped.m_x + k_wrapped.m_width; ++x)
+            white += (at(f, x, y) & 0xFF) >= 0xE0;
+    EXPECT_GT(white, 100);
+    expect_matches_reference(f, "igui_widgets");
+}
+
+}  // namespace
+}  // namespace vask
