@@ -10,6 +10,7 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/skin_model.h"
 #include "engine/render/texture_atlas.h"
+#include "game/ui/igui_context.h"
 #include "game/ui/ui_config_files.h"
 
 #include <stdexcept>
@@ -31,13 +32,17 @@ std::unique_ptr<vask::font_desc> load_font_on_atlas(const std::wstring& font, co
 
 ui_context::ui_context(vask::dx9_device& device, vask::texture_cache_base& textures,
                        vask::resource_cache<vask::skin_model>& skinned_meshes,
+                       vask::resource_cache<vask::static_sound>& sounds,
                        vask::resource_entry<d3dx::effect>* gui_effect, vask::material_manager& materials)
+    : m_gui_effect(gui_effect)
 {
     vask::look_at_camera camera(0.2f, 200.0f, 4.0f / 3.0f, d3dx::k_pi / 2);
     camera.set_eye({0.0f, 8.0f, -20.0f});
     m_camera_matrices = camera.get_matrices();
 
     m_quads = std::make_unique<vask::quad_batch>(device, gui_effect);
+    m_gui = std::make_unique<vask::igui::context>(*m_quads, device);
+    m_gui->m_deferred = true;
 
     m_title_font = load_font_on_atlas(L"font/quadrelle2.sp", L"atlas/quadrelle2.tai", textures);
     m_text_font = load_font_on_atlas(L"font/centurygothic.sp", L"atlas/centurygothic.tai", textures);
@@ -76,6 +81,11 @@ ui_context::ui_context(vask::dx9_device& device, vask::texture_cache_base& textu
 
     m_loading_screen = vask::make_texture_ref(textures, L"logo/loadingScreen");
     m_loading_dot = vask::make_atlas_texture_ref(textures, L"loadingDot", *m_ingame_atlas);
+
+    m_gui->m_hover_sound = sounds.get(L"sound/mouse_over", 0);
+    m_gui->m_click_sound = sounds.get(L"sound/mouse_click", 0);
+    m_gui->m_caret_sprite = vask::make_texture_ref(textures, L"cgui/caret");
+    m_gui->m_caret_width = k_caret_width;
 }
 
 ui_context::~ui_context() = default;

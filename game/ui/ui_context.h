@@ -21,6 +21,7 @@ class effect;
 
 namespace vask {
 class atlas;
+class static_sound;
 class dx9_device;
 class font_desc;
 class material_manager;
@@ -29,7 +30,7 @@ class skin_model;
 struct material;
 }  // namespace vask
 
-namespace igui {
+namespace vask::igui {
 class context;
 }
 
@@ -56,16 +57,18 @@ public:
     // "achievement_config.sp" cannot be loaded.
     ui_context(vask::dx9_device& device, vask::texture_cache_base& textures,
                vask::resource_cache<vask::skin_model>& skinned_meshes,
-               vask::resource_entry<d3dx::effect>* gui_effect, vask::material_manager& materials);
+               vask::resource_cache<vask::static_sound>& sounds, vask::resource_entry<d3dx::effect>* gui_effect,
+               vask::material_manager& materials);
     ~ui_context();
     ui_context(const ui_context&) = delete;
     ui_context& operator=(const ui_context&) = delete;
 
-    // The GUI context made over quads(); the application attaches it once, before
-    // any screen runs.
-    void set_gui(std::shared_ptr<igui::context> gui) { m_gui = std::move(gui); }
-    igui::context& gui() const { return *m_gui; }
+    // The caret's width as a fraction of the font's line height.
+    static constexpr float k_caret_width = 1.0f / 6.0f;
+
+    vask::igui::context& gui() const { return *m_gui; }
     vask::quad_batch& quads() const { return *m_quads; }
+    vask::resource_entry<d3dx::effect>* gui_effect() const { return m_gui_effect; }
 
     const vask::atlas& ingame_atlas() const { return *m_ingame_atlas; }
     const vask::font_desc& title_font() const { return *m_title_font; }
@@ -89,8 +92,10 @@ public:
 
 private:
     std::unique_ptr<vask::atlas> m_ingame_atlas;
-    std::shared_ptr<igui::context> m_gui;
+    vask::resource_entry<d3dx::effect>* m_gui_effect;
+    // The context draws through the batch, so it goes first.
     std::unique_ptr<vask::quad_batch> m_quads;
+    std::unique_ptr<vask::igui::context> m_gui;
     std::unique_ptr<vask::font_desc> m_title_font;
     std::unique_ptr<vask::font_desc> m_hud_font;
     std::unique_ptr<vask::font_desc> m_text_font;

@@ -16,13 +16,13 @@
 #include "engine/render/dx9_device.h"
 #include "engine/render/dx9_device_factory.h"
 #include "engine/render/quad_batch.h"
-#include "game/app/igui_context.h"
-#include "game/app/igui_text.h"
-#include "game/app/igui_widgets.h"
+#include "game/ui/igui_context.h"
+#include "game/ui/igui_text.h"
+#include "game/ui/igui_widgets.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect.h"
 #include "platform/win32/backend.h"
-#include "tests/game/app/igui_frame_helpers.h"
+#include "tests/game/ui/igui_frame_helpers.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "engine/render/quad_batch.h"
-#include "game/app/igui_context.h"
-#include "game/app/igui_text.h"
-#include "game/app/igui_widgets.h"
+#include "game/ui/igui_context.h"
+#include "game/ui/igui_text.h"
+#include "game/ui/igui_widgets.h"
 #include "tests/engine/render/gui_fixture.h"
 #include "tests/engine/render/real_device_fixture.h"
-#include "tests/game/app/igui_frame_helpers.h"
+#include "tests/game/ui/igui_frame_helpers.h"
 
 namespace vask {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/igui_text.h"
+#include "game/ui/igui_text.h"
 #include "igui_fixture.h"
 
 namespace vask {

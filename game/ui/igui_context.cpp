@@ -1,4 +1,4 @@
-#include "game/app/igui_context.h"
+#include "game/ui/igui_context.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "game/app/igui_text.h"
+#include "game/ui/igui_text.h"
 
 #include <algorithm>
 

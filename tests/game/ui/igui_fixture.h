@@ -18,7 +18,7 @@
 #include "engine/core/open_stream.h"
 #include "engine/render/font_desc.h"
 #include "engine/render/quad_batch.h"
-#include "game/app/igui_context.h"
+#include "game/ui/igui_context.h"
 #include "platform/dsound/null_sound.h"
 #include "platform/win32/system.h"
 #include "tests/engine/render/null_device_fixture.h"

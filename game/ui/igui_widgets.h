@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/render/font_desc.h"
-#include "game/app/igui_context.h"
+#include "game/ui/igui_context.h"
 
 namespace vask::igui {
 

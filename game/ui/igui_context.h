@@ -23,7 +23,7 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/skin_model.h"
 #include "engine/render/texture_ref.h"
-#include "game/app/screen_layout.h"
+#include "game/ui/screen_layout.h"
 
 namespace vask {
 

@@ -1,4 +1,4 @@
-#include "game/app/screen_layout.h"
+#include "game/ui/screen_layout.h"
 
 namespace vask {
 namespace {

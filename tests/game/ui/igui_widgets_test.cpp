@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/igui_widgets.h"
+#include "game/ui/igui_widgets.h"
 #include "igui_fixture.h"
 
 namespace vask {

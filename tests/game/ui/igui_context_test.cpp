@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "game/app/igui_context.h"
-#include "game/app/screen_layout.h"
+#include "game/ui/igui_context.h"
+#include "game/ui/screen_layout.h"
 #include "igui_fixture.h"
 #include "tests/engine/render/log_capture.h"
 

@@ -1,8 +1,8 @@
-#include "game/app/igui_widgets.h"
+#include "game/ui/igui_widgets.h"
 
 #include <algorithm>
 
-#include "game/app/igui_text.h"
+#include "game/ui/igui_text.h"
 
 namespace vask::igui {
 namespace {
