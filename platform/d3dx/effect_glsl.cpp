@@ -27,11 +27,14 @@ struct vertex_input {
 constexpr vertex_input k_inputs[] = {
     {"in_position", 0, "vec3"},     {"in_position_t", 0, "vec4"},  {"in_blendweight", 1, "vec4"},
     {"in_blendindices", 2, "vec4"}, {"in_normal", 3, "vec3"},      {"in_color0", 4, "vec4"},
-    {"in_color1", 5, "vec4"},       {"in_texcoord0", 6, "vec2"},   {"in_texcoord1", 7, "vec2"},
-    {"in_texcoord2", 8, "vec2"},    {"in_texcoord3", 9, "vec2"},   {"in_texcoord4", 10, "vec2"},
-    {"in_texcoord5", 11, "vec2"},   {"in_texcoord6", 12, "vec2"},  {"in_texcoord7", 13, "vec2"},
-    {"in_tangent", 14, "vec3"},     {"in_binormal", 15, "vec3"},
+    {"in_color1", 5, "vec4"},       {"in_tangent", 14, "vec3"},    {"in_binormal", 15, "vec3"},
 };
+
+// Texture sets 0-7 sit at locations 6-13. Each is one vec4 input, so a set of any
+// width reads as GL fills it (missing components 0, 0, 0, 1); the vec2 name is its
+// first two components.
+constexpr int k_texcoord_sets = 8;
+constexpr int k_texcoord_location = 6;
 
 // Texture stage 0 as Direct3D 9 computes it: operation, argument 1 and argument 2
 // of the colour and of the alpha (the D3DTOP and D3DTA values), over the diffuse
@@ -138,6 +141,22 @@ bool uses(const fx_shader* shader, const std::string& name)
     return shader && std::binary_search(shader->m_identifiers.begin(), shader->m_identifiers.end(), name);
 }
 
+std::string texcoord_inputs(const fx_shader& shader)
+{
+    std::string s;
+    for (int n = 0; n < k_texcoord_sets; ++n) {
+        const std::string narrow = "in_texcoord" + std::to_string(n);
+        const std::string full = narrow + "_xyzw";
+        const bool reads_narrow = uses(&shader, narrow);
+        if (!reads_narrow && !uses(&shader, full))
+            continue;
+        s += "layout(location = " + std::to_string(k_texcoord_location + n) + ") in vec4 " + full + ";\n";
+        if (reads_narrow)
+            s += "#define " + narrow + " " + full + ".xy\n";
+    }
+    return s;
+}
+
 // The body, its main renamed, followed by the layer's main: before it, the register
 // reads; after it, `after`.
 std::string wrapped_body(const fx_program& program, const fx_shader& shader, const std::string& before,
@@ -169,6 +188,7 @@ std::string vertex_source(const fx_program& program, const fx_shader* shader,
     for (const vertex_input& in : k_inputs)
         if (uses(shader, in.m_name))
             s += "layout(location = " + std::to_string(in.m_location) + ") in " + in.m_type + " " + in.m_name + ";\n";
+    s += texcoord_inputs(*shader);
     return s + wrapped_body(program, *shader,
                             "    d3d_ff_diffuse = vec4(1.0);\n"
                             "    d3d_ff_texcoord0 = vec2(0.0);\n",

@@ -146,5 +146,52 @@ TEST_F(particle_real_test, particles_draw_over_a_cleared_frame)
     EXPECT_EQ(at(40, 100), k_clear) << "below the left quad";
 }
 
+// A long bar turned by 90 degrees on the left and by 45 on the right (counter-
+// clockwise, clip-space y up): the effect turns each corner by the rotation the
+// vertices carry in texture set 0.
+TEST_F(particle_real_test, particles_are_drawn_turned_by_their_rotation)
+{
+    testing::fixture_caches caches(m_d3d_device);
+    {
+        particle_effect_manager m(*m_device, caches.m_effects, caches.m_textures, nullptr);
+        // Half extents 0.45 x 0.15 of clip space before the turn.
+        const std::string common = "offset 0 length 10 cycles 0 particle_count 1 emit_period 0.5 emit_position 2 "
+                                   "scale (0.15, 0.15) aspect (3, 3) initial_scale (0, 0) orient_type 3 "
+                                   "texture_id \"spot\" frame_cells (1, 1) ";
+        m.renderer().add_systems(
+            L"bars", read_particle_systems(parse_sp("upright { " + common +
+                                                    "p0 (-0.5, 0, 0.5) initial_rotation (90, 90) "
+                                                    "color (0xFFFF0000, 0xFFFF0000, 0xFFFF0000) } "
+                                                    "slanted { " +
+                                                    common +
+                                                    "p0 (0.5, 0, 0.5) initial_rotation (45, 45) material_id 1 "
+                                                    "color (0xFF00FF00, 0xFF00FF00, 0xFF00FF00) }"),
+                                           L"bars.sp"));
+        m.register_effects(parse_sp("bars { particle { system \"bars\" } }"));
+        particle_effect_handle h = m.create_effect(L"bars", 0);
+        m.update(k_one_second / 2);
+
+        camera_matrices camera;
+        camera.m_view_projection = d3dx::matrix::identity();
+        ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+        ASSERT_EQ(m_d3d_device->clear(0, nullptr, d3d9::k_clear_target | d3d9::k_clear_zbuffer, k_clear, 1.0f, 0),
+                  d3d9::k_ok);
+        m.draw(camera, -1);
+        ASSERT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
+    }
+    const std::vector<std::uint32_t> f = read_back("particle_real_turned.png");
+    ASSERT_EQ(f.size(), 160u * 120);
+    const auto at = [&f](int x, int y) { return f[static_cast<std::size_t>(y) * 160 + x] | 0xFF000000; };
+
+    // 80 pixels a clip unit across, 60 up; the centres are x = 40 and x = 120, y = 60.
+    EXPECT_EQ(at(40, 60), 0xFFFF0000u) << "the upright bar's opaque middle";
+    EXPECT_NE(at(40, 40), k_clear) << "the upright bar reaches up";
+    EXPECT_EQ(at(65, 60), k_clear) << "and no longer sideways";
+    EXPECT_EQ(at(120, 60), 0xFF00FF40u) << "the slanted bar's middle";
+    EXPECT_NE(at(137, 47), k_clear) << "the slanted bar runs up to the right";
+    EXPECT_EQ(at(103, 47), k_clear) << "not up to the left";
+    EXPECT_EQ(at(150, 60), k_clear) << "nor straight across";
+}
+
 }  // namespace
 }  // namespace vask

@@ -296,6 +296,39 @@ technique works { pass p { VertexShader = vs_vec3; PixelShader = fs_plain; } }
     EXPECT_EQ(valid, nullptr);
 }
 
+TEST_F(effect_test, texture_sets_read_as_two_components_or_at_full_width)
+{
+    // in_texcoordN is the set's first two components, in_texcoordN_xyzw all four of
+    // the one input; both stay read-only like any vertex input.
+    struct body_case {
+        const char* m_reads;
+        bool m_compiles;
+    };
+    const body_case cases[] = {
+        {"vec2 t = in_texcoord0; v = vec4(t, 0.0, 1.0);", true},
+        {"v = in_texcoord0_xyzw;", true},
+        {"v = vec4(in_texcoord1, in_texcoord1_xyzw.zw);", true},
+        {"v = vec4(in_texcoord7.y, in_texcoord7_xyzw.w, in_texcoord3_xyzw.x, in_texcoord3.x);", true},
+        {"v = in_texcoord0;", false},
+        {"v = vec4(in_texcoord0.z);", false},
+        {"in_texcoord2 = vec2(0.0); v = vec4(0.0);", false},
+        {"in_texcoord2_xyzw.w = 1.0; v = vec4(0.0);", false},
+    };
+    for (const body_case& c : cases) {
+        SCOPED_TRACE(c.m_reads);
+        const std::string text = std::string("glsl_vertex vs { out vec4 v; void main() { ") + c.m_reads +
+                                 " gl_Position = vec4(in_position, 1.0); } }\n"
+                                 "glsl_fragment fs { in vec4 v; void main() { out_color = v; } }\n"
+                                 "technique t { pass p { VertexShader = vs; PixelShader = fs; } }\n";
+        effect* e = make(text);
+        EXPECT_EQ(e != nullptr, c.m_compiles) << m_errors;
+        if (!e)
+            continue;
+        handle valid = nullptr;
+        EXPECT_EQ(e->find_next_valid_technique(nullptr, &valid), d3d9::k_ok) << "the program links";
+    }
+}
+
 TEST_F(effect_test, sets_by_name_convert_check_kinds_and_leave_unknown_names_alone)
 {
     effect* e = make(k_mesh_fx);
