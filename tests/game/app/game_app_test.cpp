@@ -6,6 +6,7 @@
 #include "engine/core/virtual_file_system.h"
 #include "engine/core/compat.h"
 #include "platform/d3d9/null_backend.h"
+#include "tests/engine/render/log_capture.h"
 #include "tests/engine/render/null_device_fixture.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/virtual_keys.h"
@@ -156,6 +157,49 @@ TEST_F(program_run, graphics_failures_are_fatal_with_the_language_file_texts)
         EXPECT_NE(err.find(c.text), std::string::npos) << err;
         EXPECT_TRUE(m_run.calls.empty()) << c.text;
         EXPECT_FALSE(fs::exists(config_stream())) << c.text;
+    }
+}
+
+bool any_line_has(const vask::testing::log_capture& capture, const std::string& text)
+{
+    for (const std::string& line : capture.m_lines) {
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// The switches "window", "fullscreen" and "nosound" over the default configuration,
+// which says full screen: the device's mode, the flag saved at exit and the sound.
+TEST_F(program_run, switches_choose_the_presentation_and_the_sound)
+{
+    struct switch_case {
+        std::vector<std::wstring> switches;
+        bool fullscreen_selected;
+        bool saved_fullscreen;
+        bool silent;
+    };
+    const switch_case cases[] = {
+        {{}, true, true, false},
+        {{L"-window"}, false, false, false},
+        // A full-screen device of the windowed size, while the configuration stays windowed.
+        {{L"-window", L"-fullscreen"}, true, false, false},
+        {{L"-window", L"-nomusic", L"-nosound"}, false, false, true},
+    };
+    for (const switch_case& c : cases) {
+        fs::remove(config_stream());
+        const vask::testing::log_capture gfx("gfx");
+        const vask::testing::log_capture sound("sound");
+        std::vector<std::wstring> arguments{L"-log"};
+        arguments.insert(arguments.end(), c.switches.begin(), c.switches.end());
+        const std::size_t index = static_cast<std::size_t>(&c - cases);
+        ASSERT_EQ(run(arguments), 0) << index;
+        EXPECT_EQ(any_line_has(gfx, "Fullscreen selected: "), c.fullscreen_selected) << index;
+        EXPECT_EQ(any_line_has(sound, "No sound device"), c.silent) << index;
+        app_config saved;
+        saved.m_fullscreen = !c.saved_fullscreen;
+        saved.load(config_stream().wstring());
+        EXPECT_EQ(saved.m_fullscreen, c.saved_fullscreen) << index;
     }
 }
 
