@@ -28,7 +28,6 @@
 #include "platform/win32/window.h"
 #include "platform/win32/virtual_keys.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <exception>
 #include <memory>
