@@ -9,13 +9,25 @@
 #include "engine/core/string_convert.h"
 #include "engine/core/string_table.h"
 #include "engine/core/virtual_file_system.h"
+#include "engine/audio/sound_device.h"
+#include "engine/render/app_window.h"
+#include "engine/render/com_ptr.h"
+#include "engine/render/d3d_names.h"
+#include "engine/render/dinput_mouse.h"
+#include "engine/render/dx9_device.h"
+#include "engine/render/dx9_device_factory.h"
+#include "game/app/game_app.h"
+#include "game/store/app_config.h"
+#include "platform/d3d9/interfaces.h"
+#include "platform/dinput/dinput.h"
 #include "platform/dbghelp/exception_filter.h"
 #include "platform/win32/key_state.h"
 #include "platform/win32/message_box.h"
 #include "platform/win32/process.h"
+#include "platform/win32/system.h"
+#include "platform/win32/window.h"
 #include "platform/win32/virtual_keys.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <exception>
 #include <memory>
@@ -33,12 +45,15 @@ constexpr console_channel k_console_channels[] = {
     {"resource", 3}, {"warning", 6}, {"error", 12}, {"debug", 7}, {"gfx", 9}, {"sound", 9}, {"game", 15},
 };
 
-// What the start-up above still lacks; the run ends here until it exists.
-void report_missing_parts()
+// The share of the desktop size a window takes when not full screen.
+constexpr double k_windowed_share = 0.78125;
+
+// An existing path that is not just a folder.
+bool is_readable_file(const std::wstring& path)
 {
-    std::fputs("quillent: start-up stops after the file system, the per-user folder and the language file: the window, "
-               "graphics device, sound, menus and play are not built yet\n",
-               stderr);
+    const std::uint32_t attributes = win32::get_file_attributes(path);
+    const bool exists = attributes != win32::k_invalid_file_attributes || vask::last_error_not_missing();
+    return exists && attributes != win32::k_file_attribute_directory;
 }
 
 }  // namespace
@@ -66,13 +81,14 @@ void terminate_handler()
     win32::message_box(nullptr, L"terminate", L"Fatal error", win32::k_mb_iconerror | win32::k_mb_setforeground);
 }
 
-int app_main(std::span<const std::wstring> arguments)
+int app_main(std::span<const std::wstring> arguments, const screen_maker& make_screen)
 {
     // Shift and Ctrl held at start ask for the log file, as "log" does.
     const bool held_for_log = (win32::get_async_key_state(win32::k_vk_shift) & 0x8000) != 0 &&
                               (win32::get_async_key_state(win32::k_vk_control) & 0x8000) != 0;
 
     start_options options;
+    options.m_config = std::make_unique<app_config>();
 
     std::set_terminate(terminate_handler);
     vask::add_time_prefix();
@@ -139,22 +155,142 @@ int app_main(std::span<const std::wstring> arguments)
     if (!vask::create_directories(user_folder))
         vask::log_record(vask::log_game()) << "Failed to create directories: " << user_folder << '\n';
     options.m_config_path = user_folder + L"config.stream";
+    app_config& config = *options.m_config;
+    if (is_readable_file(options.m_config_path))
+        config.load(options.m_config_path);
+
+    vask::com_ptr<dinput::direct_input8> input;
+    dinput::direct_input8_create(nullptr, dinput::k_directinput_version, dinput::k_iid_idirect_input8w,
+                                 input.put(), nullptr);
 
     if (!load_language(vask::config_folder + L"lang.sp"))
         vask::throw_runtime_error(L"Failed to load language file");
 
-    if (args.has(L"data_prefix"))
-        options.m_data_prefix = args.get(L"data_prefix");
-    if (args.has(L"level_name"))
-        options.m_level_name = args.get(L"level_name");
-    if (args.has(L"nomusic"))
-        options.m_sound_mode = 1;
-    if (args.has(L"nosound"))
-        options.m_sound_mode = 2;
+    const bool fullscreen_switch = args.has(L"fullscreen");
+    if (args.has(L"window"))
+        config.m_fullscreen = false;
 
-    report_missing_parts();
+    vask::com_ptr<d3d9::direct3d> d3d;
+    std::unique_ptr<vask::dx9_device_factory> factory;
+    vask::app_window window;
+    std::unique_ptr<vask::dinput_mouse> mouse;
+    std::unique_ptr<vask::sound_device_list> sound_drivers;
+    std::unique_ptr<vask::sound_device> null_sound;
+    vask::com_ptr<d3d9::device> d3d_device;
+    std::unique_ptr<vask::dx9_device> device;
+    std::unique_ptr<game_app> application;
+    try {
+        d3d.reset(d3d9::direct3d_create9(d3d9::k_sdk_version));
+        if (!d3d)
+            vask::throw_runtime_error(vask::string_table::get(L"err_cannot_create_direct3d9"));
+        factory = std::make_unique<vask::dx9_device_factory>(d3d.get());
+        const d3d9::display_mode desktop = factory->desktop_mode();
+        if (vask::log_record rec{vask::log_debug()}) {
+            rec << "desktop video mode: ";
+            vask::write_display_mode(*rec.stream(), desktop);
+            rec << '\n';
+        }
 
+        const int windowed_width = static_cast<int>(desktop.m_width * k_windowed_share);
+        const int windowed_height = static_cast<int>(k_windowed_share * desktop.m_height);
+        int width = config.m_fullscreen ? static_cast<int>(desktop.m_width) : windowed_width;
+        int height = config.m_fullscreen ? static_cast<int>(desktop.m_height) : windowed_height;
+        const std::wstring& title = vask::string_table::get(L"window_title");
+        if (!window.create(nullptr, title, width, height, config.m_fullscreen)) {
+            if (!window.create(nullptr, title, windowed_width, windowed_height, false))
+                vask::throw_runtime_error(vask::string_table::get(L"err_cannot_create_main_window"));
+            width = windowed_width;
+            height = windowed_height;
+            config.m_width = width;
+            config.m_height = height;
+            config.m_fullscreen = false;
+        }
+        const win32::hwnd hwnd = window.handle();
+        if (!config.m_fullscreen)
+            window.set_client_size(width, height);
+        win32::show_window(hwnd, win32::k_sw_showdefault);
+        win32::update_window(hwnd);
+
+        if (input)
+            mouse = vask::dinput_mouse::create(input.get(), hwnd);
+        sound_drivers = std::make_unique<vask::sound_device_list>();
+
+        factory->set_mixed_allowed(true);
+        factory->choose_behaviour_flags();
+        if (!config.m_fullscreen && !fullscreen_switch) {
+            factory->select_windowed();
+        } else if (!factory->select_fullscreen(width, height, static_cast<int>(desktop.m_refresh_rate)) &&
+                   !factory->select_fullscreen(width, height, -1)) {
+            factory->select_windowed();
+            window.set_client_size(width, height);
+        }
+        factory->select_depth_stencil();
+        d3d_device.reset(factory->create_device(hwnd));
+        if (!d3d_device)
+            vask::throw_runtime_error(vask::string_table::get(L"err_cannot_create_direct3ddevice"));
+        device = std::make_unique<vask::dx9_device>(*factory, d3d_device.get());
+
+        if (args.has(L"data_prefix"))
+            options.m_data_prefix = args.get(L"data_prefix");
+        if (args.has(L"level_name"))
+            options.m_level_name = args.get(L"level_name");
+        if (args.has(L"nomusic"))
+            options.m_sound_mode = 1;
+        if (args.has(L"nosound"))
+            options.m_sound_mode = 2;
+
+        // Without a sound card, or with "nosound", a silent device takes every call.
+        vask::sound_device* sound = options.m_sound_mode == 2 ? nullptr : sound_drivers->open(hwnd);
+        if (!sound) {
+            vask::log_record(vask::log_sound()) << "No sound device: sound is silent\n";
+            null_sound = std::make_unique<vask::sound_device>(nullptr);
+            sound = null_sound.get();
+        }
+        sound->m_sound_attenuation = vask::volume_to_attenuation(config.m_sound_volume);
+        sound->m_music_attenuation = vask::volume_to_attenuation(config.m_music_volume);
+
+        application = std::make_unique<game_app>(hwnd, *device, sound, mouse.get(), options, make_screen);
+        window.set_mouse_listener(application.get());
+        window.set_key_listener(application.get());
+        window.set_message_hook(application.get());
+        window.run(*application);
+    } catch (...) {
+        // No message may reach the application while the stack unwinds.
+        window.set_mouse_listener(nullptr);
+        window.set_key_listener(nullptr);
+        window.set_message_hook(nullptr);
+        window.set_listeners_enabled(false);
+        throw;
+    }
+
+    config.save(options.m_config_path);
+    application.reset();
+    d3d_device.reset();
+    d3d.reset();
+    mouse.reset();
+    device.reset();
+    sound_drivers.reset();
+    null_sound.reset();
+    factory.reset();
+    window.destroy();
     if (!vask::vfs::deinit())
         vask::log_record(vask::log_error()) << "Failed to deinit physfs\n";
+    input.reset();
+    console.reset();
     return 0;
+}
+
+int guarded_main(std::span<const std::wstring> arguments, const screen_maker& make_screen)
+{
+    try {
+        return app_main(arguments, make_screen);
+    } catch (const std::exception& e) {
+        vask::log_record(vask::log_error()) << "std::exception: " << e.what() << '\n';
+        win32::message_box(nullptr, vask::widen(e.what()), L"Fatal error",
+                           win32::k_mb_iconerror | win32::k_mb_setforeground);
+    } catch (...) {
+        vask::log_record(vask::log_error()) << "... exception \n";
+        win32::message_box(nullptr, L"exception", L"Fatal error", win32::k_mb_iconerror | win32::k_mb_setforeground);
+    }
+    return 1;
 }

@@ -1,12 +1,16 @@
 # "-log" writes <program>.log, emptied by the first record of each run; without it no
 # file is written.
+# The game runs until its window closes: an interrupt closes it, as the window
+# manager would, and the run shuts down in order. The window is offscreen.
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(run_program timeout --preserve-status -s INT 5 "${PROGRAM}")
 set(log "${PROGRAM}.log")
 set(home "${WORK_DIR}/log_file_test_home")
 file(REMOVE_RECURSE "${home}")
 set(ENV{XDG_DATA_HOME} "${home}")
 
 file(REMOVE "${log}")
-execute_process(COMMAND "${PROGRAM}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+execute_process(COMMAND ${run_program} RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "plain run failed (${rc}): ${err}")
 endif()
@@ -15,7 +19,7 @@ if(EXISTS "${log}")
 endif()
 
 # An argument that holds double quotes stays one argument: it cannot turn logging on.
-execute_process(COMMAND "${PROGRAM}" -level_name "x\" -log \"y" RESULT_VARIABLE rc ERROR_VARIABLE err)
+execute_process(COMMAND ${run_program} -level_name "x\" -log \"y" RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "run with a quoted argument failed (${rc}): ${err}")
 endif()
@@ -24,7 +28,7 @@ if(EXISTS "${log}")
 endif()
 
 foreach(run 1 2)
-  execute_process(COMMAND "${PROGRAM}" -log RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${run_program} -log RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "run ${run} with -log failed (${rc}): ${err}")
   endif()

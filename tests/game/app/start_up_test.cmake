@@ -1,5 +1,9 @@
 # Start-up's reports in the log: the per-user folder on a first and a later run, and
 # the language file missing when the program runs from a folder without "config".
+# The game runs until its window closes: an interrupt closes it, as the window
+# manager would, and the run shuts down in order. The window is offscreen.
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(run_program timeout --preserve-status -s INT 5 "${PROGRAM}")
 set(log "${PROGRAM}.log")
 set(home "${WORK_DIR}/start_up_test_home")
 set(empty "${WORK_DIR}/start_up_test_empty")
@@ -15,7 +19,7 @@ endfunction()
 
 # The first run makes the folder, yet reports the trailing-separator path once.
 foreach(run first later)
-  execute_process(COMMAND "${PROGRAM}" -log WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${run_program} -log WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${run} run failed (${rc}): ${err}")
   endif()
@@ -33,7 +37,7 @@ foreach(run first later)
 endforeach()
 
 # Without "config" the mounts only log and the language file ends the run.
-execute_process(COMMAND "${PROGRAM}" -log WORKING_DIRECTORY "${empty}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+execute_process(COMMAND ${run_program} -log WORKING_DIRECTORY "${empty}" RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(rc EQUAL 0)
   message(FATAL_ERROR "a run without the language file succeeded")
 endif()
