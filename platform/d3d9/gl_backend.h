@@ -20,4 +20,8 @@ struct read_back_counts {
 };
 read_back_counts read_back_counts_of(device* d);
 
+// Waits until the GPU has done every command given so far (a benchmark's frame
+// ends here). Nothing for a device of another back-end.
+void finish(device* d);
+
 }  // namespace d3d9::gl

@@ -1327,4 +1327,10 @@ read_back_counts read_back_counts_of(device* d)
     return g ? g->read_backs() : read_back_counts{};
 }
 
+void finish(device* d)
+{
+    if (dynamic_cast<gl_device*>(d) && make_device_context_current(d))
+        glFinish();
+}
+
 }  // namespace d3d9::gl

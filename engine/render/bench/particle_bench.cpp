@@ -145,7 +145,6 @@ vask::props::composite parse(const std::string& text)
 
 int main()
 {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
     const char* backend = "real";
     win32::select_backend(win32::backend::k_real);
     auto window = std::make_unique<vask::app_window>();

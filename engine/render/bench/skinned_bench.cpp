@@ -6,7 +6,6 @@
 // for the GPU at their end. Prints the frame time and leaves one frame as
 // skinned_bench.png.
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include <chrono>
@@ -27,6 +26,7 @@
 #include "engine/render/skin_mesh_loader.h"
 #include "engine/render/skin_model.h"
 #include "engine/render/skin_pose.h"
+#include "platform/d3d9/gl_backend.h"
 #include "platform/d3dx/effect.h"
 #include "platform/win32/backend.h"
 
@@ -189,7 +189,7 @@ int main()
         }
         device->end_scene();
         device->present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
+        d3d9::gl::finish(device);
     };
     for (int f = 0; f < k_warm_up_frames; ++f)
         frame();
