@@ -191,13 +191,20 @@ bool overlap(const span_rect& a, const span_rect& b)
     return a.m_x0 < b.m_x1 && b.m_x0 < a.m_x1 && a.m_y0 < b.m_y1 && b.m_y0 < a.m_y1;
 }
 
-// A run skips at most this many sprites; past them the rest waits for the next run,
-// which bounds the work of a page whose textures alternate over one place.
+// A run skips at most this many sprites, and past this many runs the rest of the
+// sprites go in their queued order, so a page whose textures alternate over one
+// place costs no more than a few passes over its list.
 constexpr std::size_t k_max_skipped = 32;
+constexpr std::size_t k_max_runs = 64;
 
 // Kept from frame to frame, so that drawing a frame does not allocate.
 thread_local std::vector<std::uint32_t> waiting_sprites;
 thread_local std::vector<span_rect> skipped_sprites;
+
+void add_quad(context& ui, const draw_command& c)
+{
+    ui.m_batch->add_quad(c.m_dest, c.m_texture, c.m_uv, c.m_colour);
+}
 
 // The sprites [first, end) of the list, each with a texture, in runs: a run takes
 // the first waiting sprite's texture and every later waiting sprite of that texture
@@ -210,34 +217,35 @@ void draw_sprites(context& ui, std::size_t first, std::size_t end)
     waiting.clear();
     for (std::size_t i = first; i < end; ++i)
         waiting.push_back(static_cast<std::uint32_t>(i));
-    while (!waiting.empty()) {
+    for (std::size_t runs = 0; !waiting.empty(); ++runs) {
+        if (runs == k_max_runs) {
+            for (std::uint32_t w : waiting)
+                add_quad(ui, commands[w]);
+            return;
+        }
         texture_entry* const texture = commands[waiting.front()].m_texture;
         skipped.clear();
-        span_rect skipped_bounds{0, 0, 0, 0};
+        span_rect bounds{0, 0, 0, 0};
         std::size_t kept = 0;
-        for (std::size_t w = 0; w < waiting.size(); ++w) {
+        std::size_t w = 0;
+        for (; w < waiting.size() && skipped.size() < k_max_skipped; ++w) {
             const draw_command& c = commands[waiting[w]];
             const span_rect r = span_of(c.m_dest);
-            const bool full = skipped.size() > k_max_skipped;
-            bool draw_now = c.m_texture == texture && !full;
-            if (draw_now && !skipped.empty() && overlap(r, skipped_bounds))
-                draw_now = std::none_of(skipped.begin(), skipped.end(),
-                                        [&](const span_rect& s) { return overlap(r, s); });
-            if (draw_now) {
-                ui.m_batch->add_quad(c.m_dest, c.m_texture, c.m_uv, c.m_colour);
+            if (c.m_texture == texture &&
+                (skipped.empty() || !overlap(r, bounds) ||
+                 std::none_of(skipped.begin(), skipped.end(), [&](const span_rect& s) { return overlap(r, s); }))) {
+                add_quad(ui, c);
                 continue;
             }
-            if (!full) {
-                skipped_bounds = skipped.empty() ? r
-                                                 : span_rect{std::min(skipped_bounds.m_x0, r.m_x0),
-                                                             std::min(skipped_bounds.m_y0, r.m_y0),
-                                                             std::max(skipped_bounds.m_x1, r.m_x1),
-                                                             std::max(skipped_bounds.m_y1, r.m_y1)};
-                skipped.push_back(r);
-            }
+            bounds = skipped.empty() ? r
+                                     : span_rect{std::min(bounds.m_x0, r.m_x0), std::min(bounds.m_y0, r.m_y0),
+                                                 std::max(bounds.m_x1, r.m_x1), std::max(bounds.m_y1, r.m_y1)};
+            skipped.push_back(r);
             waiting[kept++] = waiting[w];
         }
-        waiting.resize(kept);
+        waiting.erase(std::copy(waiting.begin() + static_cast<std::ptrdiff_t>(w), waiting.end(),
+                                waiting.begin() + static_cast<std::ptrdiff_t>(kept)),
+                      waiting.end());
     }
 }
 
@@ -260,7 +268,7 @@ void render(context& ui, bool bracket)
         // A sprite without a texture draws with the texture of the sprite after it,
         // so it keeps its place and its follower.
         if (!c.m_texture) {
-            ui.m_batch->add_quad(c.m_dest, c.m_texture, c.m_uv, c.m_colour);
+            add_quad(ui, c);
             ++i;
             continue;
         }

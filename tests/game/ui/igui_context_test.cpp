@@ -234,6 +234,12 @@ TEST_F(igui_context_test, render_draws_a_texture_at_once_unless_a_sprite_between
         pixel_rect m_rect;
     };
     constexpr pixel_rect k_item{-1, -1, 0, 0};
+    std::vector<sprite> alternating;
+    std::vector<std::uint32_t> queued;
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        alternating.push_back({i % 2 ? &b : &a, {0, 0, 10, 10}});
+        queued.push_back(i + 1);
+    }
     struct kase {
         const char* m_name;
         std::vector<sprite> m_sprites;
@@ -253,6 +259,7 @@ TEST_F(igui_context_test, render_draws_a_texture_at_once_unless_a_sprite_between
         {"a sprite without a texture between",
          {{&a, {0, 0, 10, 10}}, {&b, {20, 0, 10, 10}}, {nullptr, {40, 0, 10, 10}}, {&a, {60, 0, 10, 10}}},
          {1, 2, 3, 4}, {1, 1, 2}},
+        {"alternating over one place", alternating, queued, std::vector<std::uint32_t>(100, 1)},
     };
     camera_matrices camera{};
     for (const kase& k : cases) {
