@@ -8,7 +8,6 @@
 // frames are not the same picture.
 
 #include <epoxy/gl.h>
-#include <stb_image_write.h>
 
 #include <array>
 #include <chrono>
@@ -19,22 +18,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/app_window.h"
 #include "engine/render/camera.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_helpers.h"
+#include "engine/render/bench/offscreen_bench.h"
 #include "engine/render/draw_mesh.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/dx9_device_factory.h"
 #include "engine/render/material.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/mesh.h"
-#include "platform/win32/backend.h"
 
 namespace {
 
 using namespace vask;
+using bench::check;
+using bench::fail;
 
 constexpr int k_width = 1024;
 constexpr int k_height = 768;
@@ -95,18 +94,6 @@ struct vertex {
     float m_normal[3];
     float m_uv[2];
 };
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "draw_mesh_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void check(d3d9::hresult hr, const char* what)
-{
-    if (d3d9::failed(hr))
-        fail(std::string(what) + " failed");
-}
 
 // A curved patch of 10 x 5 quads, a little different for every seed.
 d3dx::mesh* make_patch(d3d9::device* device, int seed)
@@ -175,42 +162,6 @@ d3d9::texture* make_texture(d3d9::device* device, std::uint32_t colour)
     return t;
 }
 
-void save_png(const std::vector<std::uint32_t>& argb, const char* path)
-{
-    std::vector<std::uint8_t> rgba(argb.size() * 4);
-    for (int y = 0; y < k_height; ++y) {
-        for (int x = 0; x < k_width; ++x) {
-            const std::uint32_t p = argb[static_cast<std::size_t>(y) * k_width + x];
-            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * k_width + x) * 4];
-            out[0] = static_cast<std::uint8_t>(p >> 16);
-            out[1] = static_cast<std::uint8_t>(p >> 8);
-            out[2] = static_cast<std::uint8_t>(p);
-            out[3] = 0xFF;
-        }
-    }
-    stbi_write_png(path, k_width, k_height, 4, rgba.data(), k_width * 4);
-}
-
-std::vector<std::uint32_t> read_back_buffer(d3d9::device* device)
-{
-    com_ptr<d3d9::surface> back;
-    com_ptr<d3d9::surface> copy;
-    check(device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), "get_back_buffer");
-    d3d9::surface_desc desc;
-    back->get_desc(desc);
-    check(device->create_offscreen_plain_surface(k_width, k_height, desc.m_format, d3d9::pool::k_system_mem, copy.put()),
-          "create_offscreen_plain_surface");
-    check(device->get_render_target_data(back.get(), copy.get()), "get_render_target_data");
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(k_width) * k_height);
-    d3d9::locked_rect lr;
-    check(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), "lock_rect");
-    for (int y = 0; y < k_height; ++y)
-        std::memcpy(&argb[static_cast<std::size_t>(y) * k_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
-                    k_width * 4);
-    copy->unlock_rect();
-    return argb;
-}
-
 GLuint compile(GLenum stage, const char* source)
 {
     const GLuint shader = glCreateShader(stage);
@@ -248,23 +199,9 @@ double frame_ms(d3d9::device* device, Frame frame)
 
 int main()
 {
-    win32::select_backend(win32::backend::k_real);
-    app_window window;
-    if (!window.create(nullptr, L"draw_mesh_bench", k_width, k_height, false))
-        fail("no window");
-    window.set_client_size(k_width, k_height);
-    d3d9::direct3d* d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
-    if (!d3d)
-        fail("no Direct3D");
-    auto factory = std::make_unique<dx9_device_factory>(d3d);
-    factory->set_mixed_allowed(true);
-    factory->choose_behaviour_flags();
-    factory->select_windowed();
-    factory->select_depth_stencil();
-    d3d9::device* device = factory->create_device(window.handle());
-    if (!device)
-        fail("no device");
-    auto dx9 = std::make_unique<dx9_device>(*factory, device);
+    bench::offscreen_device offscreen(L"draw_mesh_bench", k_width, k_height, true);
+    d3d9::device* device = offscreen.device();
+    vask::dx9_device& dx9 = offscreen.dx9();
 
     // The scene: meshes on a grid in front of the camera, materials by turn.
     std::vector<resource_entry<d3dx::mesh>> meshes(k_mesh_count);
@@ -301,7 +238,7 @@ int main()
     look_at_camera camera(0.1f, 100.0f, static_cast<float>(k_width) / k_height, d3dx::k_pi / 3);
     camera.set_eye({0.0f, 0.0f, -19.0f});
     const camera_matrices matrices = camera.get_matrices();
-    const std::uint32_t clear_flags = get_clear_flags(*dx9);
+    const std::uint32_t clear_flags = get_clear_flags(dx9);
 
     const auto engine_frame = [&] {
         device->clear(0, nullptr, clear_flags, 0xFF102030u, 1.0f, 0);
@@ -311,8 +248,8 @@ int main()
         device->end_scene();
     };
     engine_frame();
-    const std::vector<std::uint32_t> engine = read_back_buffer(device);
-    save_png(engine, "draw_mesh_bench_engine.png");
+    const std::vector<std::uint32_t> engine = bench::read_back_buffer(device, k_width, k_height);
+    bench::save_png(engine, k_width, k_height, "draw_mesh_bench_engine.png");
     const double engine_ms = frame_ms(device, engine_frame);
 
     // The plain loop: the same data in buffers of its own, drawn into a target of its
@@ -424,7 +361,7 @@ int main()
     glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, plain.data());
     // The device's upper-left clip origin is context state, so the plain target's
     // first row is the picture's top as well.
-    save_png(plain, "draw_mesh_bench_plain_gl.png");
+    bench::save_png(plain, k_width, k_height, "draw_mesh_bench_plain_gl.png");
     // Timing two different pictures would compare nothing; a few edge pixels may
     // differ where the two programs' rounding puts a triangle edge on a pixel centre.
     std::size_t differing = 0;
@@ -451,9 +388,5 @@ int main()
     for (auto& m : meshes)
         m.m_object->release();
     effect->release();
-    dx9.reset();
-    device->release();
-    factory.reset();
-    d3d->release();
     return 0;
 }
