@@ -10,7 +10,6 @@
 #include <epoxy/gl.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +21,7 @@
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/bench/offscreen_bench.h"
+#include "engine/render/bench/plain_gl_reference.h"
 #include "engine/render/draw_mesh.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/material.h"
@@ -162,39 +162,6 @@ d3d9::texture* make_texture(d3d9::device* device, std::uint32_t colour)
     return t;
 }
 
-GLuint compile(GLenum stage, const char* source)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        fail(std::string("plain shader: ") + log);
-    }
-    return shader;
-}
-
-template <class Frame>
-double frame_ms(d3d9::device* device, Frame frame)
-{
-    for (int i = 0; i < k_warm_up_frames; ++i) {
-        frame();
-        device->present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < k_frames; ++i) {
-        frame();
-        device->present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    return took.count() / k_frames;
-}
-
 }  // namespace
 
 int main()
@@ -250,14 +217,11 @@ int main()
     engine_frame();
     const std::vector<std::uint32_t> engine = bench::read_back_buffer(device, k_width, k_height);
     bench::save_png(engine, k_width, k_height, "draw_mesh_bench_engine.png");
-    const double engine_ms = frame_ms(device, engine_frame);
+    const double engine_ms = bench::frame_ms(device, engine_frame, k_warm_up_frames, k_frames, 1);
 
     // The plain loop: the same data in buffers of its own, drawn into a target of its
     // own of the same size (the device still presents, at the same cost as above).
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, k_plain_vertex));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, k_plain_fragment));
-    glLinkProgram(program);
+    const GLuint program = bench::link_program(k_plain_vertex, k_plain_fragment);
     std::vector<GLuint> arrays(k_mesh_count);
     std::vector<GLuint> buffers(2 * k_mesh_count);
     glGenVertexArrays(k_mesh_count, arrays.data());
@@ -369,7 +333,7 @@ int main()
         differing += (plain[i] & 0xFFFFFFu) != (engine[i] & 0xFFFFFFu);
     if (differing * 10000 > plain.size())
         fail("the two loops drew different frames (" + std::to_string(differing) + " pixels)");
-    const double plain_ms = frame_ms(device, plain_frame);
+    const double plain_ms = bench::frame_ms(device, plain_frame, k_warm_up_frames, k_frames, 1);
 
     std::printf("figure draw_mesh_ms = %.3f ms\n", engine_ms);
     std::printf("figure draw_mesh_plain_gl_ms = %.3f ms\n", plain_ms);

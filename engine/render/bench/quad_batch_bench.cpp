@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "engine/render/bench/offscreen_bench.h"
+#include "engine/render/bench/plain_gl_reference.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/quad_batch.h"
@@ -115,45 +115,6 @@ std::uint32_t quad_colour(int i)
            static_cast<std::uint32_t>((i * 91) % 256) << 8 | static_cast<std::uint32_t>(255 - i % 256);
 }
 
-GLuint compile(GLenum stage, const char* source)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        fail(std::string("plain shader: ") + log);
-    }
-    return shader;
-}
-
-// The best of several rounds: the machine is shared, and the other loads only ever
-// add time.
-template <class Frame>
-double frame_ms(d3d9::device* device, Frame frame)
-{
-    for (int i = 0; i < k_warm_up_frames; ++i) {
-        frame();
-        device->present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    double best = 1e9;
-    for (int round = 0; round < k_rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < k_frames; ++i) {
-            frame();
-            device->present(nullptr, nullptr, nullptr, nullptr);
-            glFinish();
-        }
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / k_frames);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main()
@@ -186,13 +147,10 @@ int main()
     };
     engine_frame();
     bench::save_png(bench::read_back_buffer(device, k_width, k_height), k_width, k_height, "quad_batch_bench_engine.png");
-    const double engine_ms = frame_ms(device, engine_frame);
+    const double engine_ms = bench::frame_ms(device, engine_frame, k_warm_up_frames, k_frames, k_rounds);
 
     // The plain loop, with the batch's buffer sizes and index pattern.
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, k_plain_vertex));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, k_plain_fragment));
-    glLinkProgram(program);
+    const GLuint program = bench::link_program(k_plain_vertex, k_plain_fragment);
     GLuint array = 0;
     GLuint buffers[2] = {};
     glGenVertexArrays(1, &array);
@@ -298,7 +256,7 @@ int main()
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         bench::save_png(pixels, k_width, k_height, "quad_batch_bench_plain_gl.png");
     }
-    const double plain_ms = frame_ms(device, plain_frame);
+    const double plain_ms = bench::frame_ms(device, plain_frame, k_warm_up_frames, k_frames, k_rounds);
 
     std::printf("figure quad_batch_ms = %.3f ms\n", engine_ms);
     std::printf("figure quad_batch_plain_gl_ms = %.3f ms\n", plain_ms);
