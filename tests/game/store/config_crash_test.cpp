@@ -67,17 +67,30 @@ TEST(config_crash_safety, a_killed_save_leaves_the_old_or_the_new_file)
     int inside_a_save = 0;
     constexpr int k_rounds = 300;
     for (int round = 0; round < k_rounds; ++round) {
+        int saves_done[2];
+        ASSERT_EQ(::pipe(saves_done), 0);
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
-            for (int i = 1;; ++i)
-                configs[i % 2].save(wide_target);
+            ::close(saves_done[0]);
+            for (int i = 1;; ++i) {
+                if (configs[i % 2].save(wide_target) && ::write(saves_done[1], "s", 1) != 1)
+                    ::_exit(1);
+            }
+        }
+        ::close(saves_done[1]);
+        // Every other round lets one save finish first, however slow the disk is, so
+        // that both endings are seen.
+        char done = 0;
+        if (round % 2 == 1) {
+            ASSERT_EQ(::read(saves_done[0], &done, 1), 1);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(microseconds(delays)));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status));
+        ::close(saves_done[0]);
 
         const std::vector<char> on_disk = file_bytes(target);
         const bool is_old = on_disk == expected[0];
