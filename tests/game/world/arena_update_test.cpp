@@ -213,6 +213,8 @@ TEST_F(arena_balls, acid_passes_through_bricks_and_explosions_take_the_neighbour
     for (const auto& k : cases) {
         m_services.m_effects.clear();
         field();
+        // A ball's hit destroys a brick whatever its hit points.
+        m_type->m_resistance = 5;
         const auto hit = add_brick(0.0f, 10.0f);
         const auto neighbour = add_brick(2.2f, 10.0f);
         add_brick(8.0f, 10.0f);
@@ -231,6 +233,21 @@ TEST_F(arena_balls, acid_passes_through_bricks_and_explosions_take_the_neighbour
             EXPECT_NEAR(m_arena->m_carriers.back()->m_velocity.x, 1.0f, 1e-5f);
         }
     }
+}
+
+TEST_F(arena_balls, a_falling_brick_drops_by_its_fall_time_each_frame)
+{
+    field();
+    const auto b = add_brick(0.0f, 10.0f, 1.0f, 0.5f, 5.0f);
+    b->m_falling = true;
+    b->m_fall_start = m_now;
+    step(0.1);
+    EXPECT_NEAR(b->m_base_height, 5.0f - 0.02f - 0.003f, 1e-5f);
+    step(0.1);
+    EXPECT_NEAR(b->m_base_height, 4.977f - 0.04f - 0.012f, 1e-5f);
+    run(3.0);
+    EXPECT_EQ(b->m_base_height, 0.0f);
+    EXPECT_FALSE(b->m_falling);
 }
 
 TEST_F(arena_balls, a_raised_brick_is_not_solid)
