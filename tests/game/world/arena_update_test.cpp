@@ -319,4 +319,17 @@ TEST_F(arena_balls, bad_input_keeps_every_ball_in_the_field_or_loses_it)
     EXPECT_TRUE(m_arena->m_projectiles.empty());
 }
 
+TEST_F(arena_balls, a_frame_destroys_at_most_its_hit_capacity)
+{
+    field();
+    for (int i = 0; i < 500; ++i)
+        add_brick(0.0f, 15.0f);
+    for (auto it = m_arena->m_bricks.begin(); it != m_arena->m_bricks.end(); ++it)
+        m_arena->m_pending_destroy.push_back({it, 0.0f, 1.0f});
+    step(0.5);
+    EXPECT_EQ(m_arena->m_bricks_destroyed, 384);
+    EXPECT_EQ(m_arena->m_bricks.size(), 116u);
+    EXPECT_TRUE(m_arena->m_pending_destroy.empty());
+}
+
 }  // namespace
