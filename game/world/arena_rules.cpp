@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int k_slot_brick_hit = 1;
 constexpr int k_slot_border = 2;
 constexpr int k_slot_ball_lost = 3;
 constexpr int k_slot_bat = 4;
