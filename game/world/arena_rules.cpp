@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int k_slot_brick_hit = 1;
 constexpr int k_slot_border = 2;
 constexpr int k_slot_ball_lost = 3;
 constexpr int k_slot_bat = 4;
@@ -492,7 +491,8 @@ void resolve_frame(arena& a, frame_scratch& f, vask::time_stamp now)
 
     if (f.m_gain != 0 && a.m_play)
         a.m_play->m_score = credit_score(
-            a.m_play->m_score, difficulty_table[static_cast<std::size_t>(a.m_difficulty)].m_score_multiplier, f.m_gain);
+            a.m_play->m_score,
+            difficulty_table[static_cast<std::size_t>(std::clamp(a.m_difficulty, 0, 2))].m_score_multiplier, f.m_gain);
 
     if (a.m_bricks.empty())
         for (const auto& b : a.m_balls)
