@@ -4,8 +4,10 @@
 #include "game/ui/igui_context.h"
 #include "game/world/arena.h"
 #include "game/world/bonus.h"
+#include "game/world/bat.h"
 #include "game/world/bonus_modifiers.h"
 #include "tests/game/ui/ui_context_fixture.h"
+#include "game/world/weapon_modifiers.h"
 #include "world_test_support.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +190,37 @@ TEST_F(arena_hud_test, modifier_rows_stack_downward_before_the_rest_of_the_hud)
         if (!c.m_item && static_cast<wchar_t>(c.m_uv.m_u0) == L'7' && (c.m_colour & 0xFFFFFF) != 0) {
             EXPECT_EQ(c.m_colour, 0xFFFFF0C0u);
         }
+    }
+}
+
+TEST_F(arena_hud_test, each_hud_row_shows_its_value_in_its_format)
+{
+    m_arena->m_bat = std::make_shared<bat>(m_services, bat_model{}, d3dx::vector3{-5, 0, -4}, d3dx::vector3{5, 0, -4});
+    const auto fmt = visual(L"%.1f s");
+    std::shared_ptr<modifier> freeze = std::make_shared<bat_freeze_modifier>(m_arena->m_bat, m_services, fmt);
+    std::shared_ptr<modifier> magnet = std::make_shared<magnet_modifier>(m_services, m_arena->m_bat, fmt);
+    std::shared_ptr<modifier> blobs =
+        std::make_shared<score_magnet_modifier>(m_services, m_arena->m_bat, fmt, m_arena.get());
+    std::shared_ptr<modifier> laser = std::make_shared<weapon_modifier>(
+        m_services, m_arena->m_bat, m_arena.get(), visual(L"%d"), 0, 1, m_arena->m_projectile_kinds[2]);
+    std::shared_ptr<modifier> lightning =
+        std::make_shared<lightning_modifier>(lightning_strike{}, m_arena.get(), m_services);
+    const struct {
+        std::shared_ptr<modifier> m_modifier;
+        const wchar_t* m_text;  // none: no row
+    } cases[] = {{freeze, L"0.5 s"}, {magnet, L"14.5 s"}, {blobs, L"13.5 s"}, {laser, L"1"}, {lightning, nullptr}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.m_text ? vask::narrow(k.m_text) : "none");
+        vask::igui::begin_frame(gui(), 0);
+        k.m_modifier->start(seconds(1));
+        k.m_modifier->update(m_camera, seconds(2.5));
+        modifier_hud_rows rows;
+        rows.m_layout = &m_layout;
+        rows.m_gui = &gui();
+        rows.m_font = m_font.get();
+        k.m_modifier->draw_hud(gui(), rows);
+        EXPECT_EQ(rows.m_row, k.m_text ? 1 : 0);
+        EXPECT_EQ(texts(), k.m_text ? std::vector<std::wstring>{k.m_text} : std::vector<std::wstring>{});
     }
 }
 
