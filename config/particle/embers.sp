@@ -48,7 +48,7 @@ embers : _base
     emit_velocity 0
     v0 (-1, 4, -1)
     v1 (1, 7, 1)
-    initial_scale (0.04, 0.09)
+    initial_scale (0.1, 0.18)
     color ((1, 0.9, 0.5, 0), (1, 0.5, 0.1, 1), (0.7, 0.1, 0, 0))
     color_mid_k 0.2
 }
