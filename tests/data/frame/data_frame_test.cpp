@@ -1,6 +1,7 @@
 // Frames of the game's own data on the real back-end, offscreen: three levels of
 // different chapters seen from the game camera of camera_config.sp, the bat with two
-// falling carriers, and a sheet of every image of the menu's atlas. Each frame is
+// falling carriers, the particle effects of play, and a sheet of every image of the
+// menu's atlas. Each frame is
 // written beside the test binary; the copies kept in reference/ are what they looked
 // like when the data was made.
 
@@ -320,6 +321,53 @@ TEST_F(data_frame_test, every_image_of_the_menu_atlas_draws_on_one_sheet)
             for (int x = r.m_x; x < r.m_x + r.m_width; ++x)
                 drawn += (f.m_argb[std::size_t(y) * w + x] | 0xFF000000u) != 0xFF606060u;
         EXPECT_GT(drawn, r.m_width * r.m_height / 8) << vask::narrow(images.entries()[i].m_name);
+    }
+}
+
+TEST_F(data_frame_test, the_effects_of_play_burst_and_glow_where_they_are_placed)
+{
+    constexpr int w = 512, h = 384;
+    open(w, h);
+    // Four rows of four, each a quarter of a second old (the bursts at their fullest).
+    const wchar_t* const names[] = {
+        L"brick_explosion", L"brick_explosion_metal", L"brick_explosion_glass", L"expl_hit",
+        L"lightning",       L"ball_lost",             L"ball_new",              L"default",
+        L"ball_trail",      L"ball_explosive",        L"ball_acid",             L"bonus_sparkle_gold",
+        L"minigun_tracer",  L"rocket_trail",          L"laser_glow",            L"rocket_smoke",
+    };
+    std::vector<vask::particle_effect_handle> effects;
+    std::vector<d3dx::vector3> places;
+    for (int i = 0; i < 16; ++i) {
+        const d3dx::vector3 at{-7.5f + 5.0f * float(i % 4), 0.0f, 9.0f - 5.0f * float(i / 4)};
+        effects.push_back(m_particles->create_effect(names[i], 0));
+        effects.back().set_transform(d3dx::matrix_translation(at.x, at.y, at.z));
+        places.push_back(at);
+    }
+    for (time_stamp t = 0; t <= vask::k_one_second / 4; t += k_frame)
+        m_particles->update(t);
+
+    const d3dx::vector3 eye{0.0f, 16.0f, -14.0f};
+    const d3dx::matrix view = d3dx::matrix_look_at_lh(eye, {0.0f, 1.0f, 1.5f}, {0.0f, 1.0f, 0.0f});
+    vask::camera_matrices camera;
+    camera.set(d3dx::matrix_perspective_fov_lh(0.85f, float(w) / h, 0.5f, 100.0f), *d3dx::matrix_inverse(view), view);
+    ASSERT_EQ(m_d3d_device->clear(0, nullptr, d3d9::k_clear_target | d3d9::k_clear_zbuffer, 0xFF181C24u, 1.0f, 0),
+              d3d9::k_ok);
+    ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+    m_particles->draw(camera, 0);
+    ASSERT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
+    const frame f = read_back_buffer();
+    save_png(f, "data_effects.png");
+
+    // Each effect lights up the pixels round its place.
+    const d3dx::matrix view_projection = d3dx::matrix_multiply(camera.m_view, camera.m_projection);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const d3dx::vector3 s = d3dx::vec3_transform_coord(places[i], view_projection);
+        const int cx = int((s.x + 1.0f) * 0.5f * w), cy = int((1.0f - s.y) * 0.5f * h);
+        int lit = 0;
+        for (int y = std::max(cy - 30, 0); y <= std::min(cy + 10, h - 1); ++y)
+            for (int x = std::max(cx - 20, 0); x <= std::min(cx + 20, w - 1); ++x)
+                lit += (f.m_argb[std::size_t(y) * w + x] | 0xFF000000u) != 0xFF181C24u;
+        EXPECT_GT(lit, 20) << vask::narrow(names[i]);
     }
 }
 
