@@ -1,9 +1,8 @@
 // Frames of the game's own data on the real back-end, offscreen: three levels of
 // different chapters seen from the game camera of camera_config.sp, the bat with two
 // falling carriers, the particle effects of play, and a sheet of every image of the
-// menu's atlas. Each frame is
-// written beside the test binary; the copies kept in reference/ are what they looked
-// like when the data was made.
+// menu's atlas. Each frame is written beside the test binary; the copies kept in
+// reference/ are what they looked like when the data was made.
 
 #include <gtest/gtest.h>
 
