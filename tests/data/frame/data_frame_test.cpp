@@ -1,8 +1,9 @@
 // Frames of the game's own data on the real back-end, offscreen: three levels of
 // different chapters seen from the game camera of camera_config.sp, the bat with two
-// falling carriers, the particle effects of play, and a sheet of every image of the
-// menu's atlas. Each frame is written beside the test binary; the copies kept in
-// reference/ are what they looked like when the data was made.
+// falling carriers, the particle effects of play, a sheet of every image of the menu's
+// atlas and the menu's two scenes from their camera paths. Each frame is written
+// beside the test binary; the copies kept in reference/ are what they looked like
+// when the data was made.
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@
 #include "game/world/game_config.h"
 #include "game/world/level_scene.h"
 #include "game/world/surrounding.h"
+#include "game/world/world_drawing.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/maths.h"
 #include "tests/engine/render/real_device_fixture.h"
@@ -367,6 +369,77 @@ TEST_F(data_frame_test, the_effects_of_play_burst_and_glow_where_they_are_placed
             for (int x = std::max(cx - 20, 0); x <= std::min(cx + 20, w - 1); ++x)
                 lit += (f.m_argb[std::size_t(y) * w + x] | 0xFF000000u) != 0xFF181C24u;
         EXPECT_GT(lit, 20) << vask::narrow(names[i]);
+    }
+}
+
+// The menu's two scenes from two keys of their camera paths each, side by side: the
+// background scene's temple (no bricks, as the menu builds it) and the completion
+// scene's festival with its characters.
+TEST_F(data_frame_test, the_menu_scenes_stand_in_view_of_their_camera_paths)
+{
+    constexpr int w = 320, h = 240;
+    open(w, h);
+    const std::unique_ptr<vask::props::composite> cameras = vask::props::load_stream(L"config/camera_config.sp");
+    ASSERT_NE(cameras, nullptr);
+    const struct {
+        const wchar_t* m_level;
+        const wchar_t* m_camera;
+        std::size_t m_key;
+        const char* m_png;
+    } views[] = {
+        {L"menuBackground", L"menu_camera", 0, "data_menu_background_0.png"},
+        {L"menuBackground", L"menu_camera", 3, "data_menu_background_3.png"},
+        {L"menuGameFinished", L"game_complete_camera", 0, "data_menu_finished_0.png"},
+        {L"menuGameFinished", L"game_complete_camera", 1, "data_menu_finished_1.png"},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.m_png);
+        arena_desc level;
+        ASSERT_TRUE(load_arena_desc_file(level, L"data/level/" + std::wstring(v.m_level) + L".lev"));
+        vask::sound_slot_map sounds;
+        arena a(*m_services, 0, &sounds, nullptr);
+        build_level_scene({m_services.get(), &level, &sounds}, {}, a);
+        for (time_stamp t = 0; t <= 2 * vask::k_one_second; t += k_frame)
+            m_particles->update(t);
+
+        const vask::props::composite& entry = *vask::props::find_child(*cameras, v.m_camera)->second.composite_value();
+        float fov = 20, z_near = 1, z_far = 200;
+        vask::props::reader(entry).read_float(L"fov", fov, 20).read_float(L"znear", z_near, 1).read_float(L"zfar", z_far, 200);
+        const vask::props::array& path = *vask::props::find_child(entry, L"path")->second.array_value();
+        const vask::props::array& key = *path[v.m_key].array_value();
+        std::array<float, 8> k{};
+        for (std::size_t i = 0; i < 8; ++i)
+            ASSERT_TRUE(vask::props::value_to_float(key[i], k[i]));
+        vask::look_at_camera look(z_near, z_far, float(w) / h, fov * 0.017453292f);
+        look.set_eye({k[1], k[2], k[3]});
+        look.set_target({k[4], k[5], k[6]});
+        look.set_roll(k[7] * 0.017453292f);
+        const vask::camera_matrices camera = look.get_matrices();
+
+        ASSERT_EQ(m_d3d_device->clear(0, nullptr, d3d9::k_clear_target | d3d9::k_clear_zbuffer, 0xFF102030u, 1.0f, 0),
+                  d3d9::k_ok);
+        ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+        for (const auto& s : a.m_surroundings)
+            draw_surrounding(*s, camera);
+        m_particles->draw(camera, -1);
+        if (std::wstring(v.m_level) == L"menuGameFinished") {
+            vask::material* material = m_services->material(L"skin.skin_tex0");
+            skin_entry* chars = m_services->skin_model(L"bat/game_completion_chars", 2);
+            ASSERT_NE(chars, nullptr);
+            bone_pose pose;
+            m_services->sample_pose(chars, 1.0f, pose);
+            draw_skinned(camera, m_device.get(), d3dx::matrix_rotation_y(3.14159274f), material, pose, chars,
+                         m_services->texture(L"bat"));
+        }
+        ASSERT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
+        const frame f = read_back_buffer();
+        save_png(f, v.m_png);
+        EXPECT_EQ(error_pixels(f.m_argb), 0);
+        // The scene fills the greater part of the view; the sky above it is the clear colour.
+        int background = 0;
+        for (std::uint32_t c : f.m_argb)
+            background += (c | 0xFF000000u) == 0xFF102030u;
+        EXPECT_LT(background, w * h / 2);
     }
 }
 
