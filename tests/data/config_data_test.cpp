@@ -64,6 +64,8 @@ TEST_F(config_data_test, each_section_holds_exactly_the_keys_its_reader_takes)
           L"explosive_effect", L"acid_effect", L"lost_effect", L"new_effect"}},
         {L"config/camera_config.sp", {L"game_camera", L"fixed_camera"}, camera_rig},
         {L"config/camera_config.sp", {L"menu_camera", L"game_complete_camera"}, camera_path},
+        {L"config/achievement_config.sp", {},
+         {L"id", L"mesh", L"texture", L"material", L"text1", L"mesh_position", L"mesh_scale"}},
         {L"config/start_pics.sp", {},
          {L"background_color", L"fade_color", L"fadein_len", L"fadeout_len", L"show_len", L"position", L"size",
           L"type", L"texture"}},
