@@ -129,6 +129,11 @@ bool is_accepted_character(wchar_t c)
     return (c >= 0x00 && c <= 0x7E) || c == 0x0401 || (c >= 0x0410 && c <= 0x044F) || c == 0x0451;
 }
 
+std::int32_t loading_dots(std::int32_t loaded, std::int32_t entries)
+{
+    return (10 * (loaded + (entries / 10) / 2)) / entries;
+}
+
 std::int32_t next_screenshot_number(const std::wstring& folder)
 {
     namespace fs = std::filesystem;
@@ -398,14 +403,13 @@ void game_app::draw_loading_screen()
         vask::make_screen_layout(static_cast<std::int32_t>(viewport.m_width), static_cast<std::int32_t>(viewport.m_height));
     vask::igui::image(gui, m_ui->loading_screen(), vask::screen_layout::scale_xywh(layout, 256, 128, 512, 512),
                       0xFFFFFFFFu);
-    const auto entries = static_cast<std::int32_t>(m_preload.size());
-    const std::int32_t dots = (10 * (m_preload_index + (entries / 10) / 2)) / entries;
+    const std::int32_t dots = loading_dots(m_preload_index, static_cast<std::int32_t>(m_preload.size()));
     for (std::int32_t i = 0; i < dots; ++i)
         vask::igui::image(gui, m_ui->loading_dot(), vask::screen_layout::scale_xywh(layout, 261 + 50 * i, 560, 50, 50),
                           0xFFFFFFFFu);
     if (!gui.m_deferred)
         m_ui->quads().end();
-    vask::igui::render(gui, gui.m_drawing);
+    vask::igui::render(gui, true);
     d->end_scene();
     d->present(nullptr, nullptr, nullptr, nullptr);
 }
@@ -557,7 +561,7 @@ bool game_app::skip_frame()
 void game_app::on_key(std::uint32_t virtual_key, win32::lparam l, bool down)
 {
     if (m_start_pics && down && virtual_key == static_cast<std::uint32_t>(win32::k_vk_escape))
-        m_start_pics->fader().set_direction(true, m_now);
+        m_start_pics->fader().set_direction(true, m_timer.elapsed());
     if (m_screen) {
         m_screen->on_key(virtual_key, down);
         if (down) {

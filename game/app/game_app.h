@@ -73,6 +73,9 @@ struct mouse_state {
 // Characters a screen is given; the others cannot be drawn by the game's fonts.
 bool is_accepted_character(wchar_t c);
 
+// The dots of the loading screen (0 to 10) once that many of the entries are loaded.
+std::int32_t loading_dots(std::int32_t loaded, std::int32_t entries);
+
 // One above the largest number of a "quillent_ssNNNNN" file in the folder, reading
 // only five digits as a number; 1 for a folder without one (or that cannot be read).
 std::int32_t next_screenshot_number(const std::wstring& folder);
