@@ -212,8 +212,8 @@ TEST_F(app_with_screenshots, print_screen_saves_numbered_pngs_and_tells_the_play
     stbi_image_free(pixels);
     EXPECT_FALSE(m_app->screenshot_requested());
     EXPECT_EQ(m_app->message_text(), L"Screenshot saved: " + vask::to_backslashes(second.wstring()));
-    EXPECT_GE(m_app->message_seconds(), 2.0f);
-    EXPECT_LT(m_app->message_seconds(), 3.0f);
+    // Two seconds plus the time the saving took.
+    EXPECT_GT(m_app->message_seconds(), 2.0f);
 
     fs::remove_all(m_exe / "screenshots");
     std::ofstream(m_exe / "screenshots") << "not a folder";

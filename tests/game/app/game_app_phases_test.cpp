@@ -45,6 +45,8 @@ TEST_F(app_fixture, frames_show_the_start_pictures_then_preload_then_make_the_fi
         EXPECT_EQ(app.preload_index(), 0);
         EXPECT_EQ(control().m_presents, 3u);
 
+        // The loading screen is drawn at most every 0.05 s, counted from the start.
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
         app.on_key(static_cast<std::uint32_t>(win32::k_vk_escape), 0, true);
         for (int i = 0; i < 500 && app.start_pictures_running(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -122,6 +123,70 @@ TEST_F(game_app_real_screenshot, holds_the_frame_time_text_and_the_message)
     EXPECT_EQ(first.marked(0, 0, 400, 24), 0);
     // The message of the first shot, from the top left corner.
     EXPECT_GT(second.marked(0, 0, 400, 24), 50);
+}
+
+std::string png_of(std::uint32_t rgb)
+{
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < 8 * 8; ++i)
+        pixels.insert(pixels.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                                     static_cast<std::uint8_t>(rgb), 0xFF});
+    std::string file;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
+        &file, 8, 8, 4, pixels.data(), 8 * 4);
+    return file;
+}
+
+// The loading screen of a list of 20 entries: white, the logo, and over its foot
+// one dot after the first entry, ten after the last. The effect is the game's own, read from the
+// source tree's "shader" folder.
+TEST_F(game_app_real_screenshot, the_loading_screen_shows_the_logo_and_the_dots)
+{
+    app_testing::app_files files;
+    files.m_files["data/texture/logo/loadingScreen.png"] = png_of(0xE08020);
+    files.m_files["data/texture/sheet.png"] = png_of(0x2040C0);
+    std::string list;
+    for (int i = 0; i < 20; ++i)
+        list += "t pad/" + std::to_string(i) + "\n";
+    files.m_files["config/preload.txt"] = list;
+    const fs::path shader = fs::canonical("../../../shader");
+    const app_testing::mounted_app_files mounted{files};
+    const fs::path old_cwd = fs::current_path();
+    fs::create_directory_symlink(shader, mounted.folder() / "shader");
+    fs::current_path(mounted.folder());
+    {
+        vask::sound_device silent(nullptr);
+        start_options options;
+        options.m_config = std::make_unique<app_config>();
+        game_app app(m_window->handle(), *m_device, silent, nullptr, options, make_blank_screen);
+        const auto drawn_after = [&](int entries) {
+            while (app.preload_index() < entries - 1)
+                app.on_idle();
+            // Past the 0.05 s between two loading screens.
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            app.on_idle();
+            return read_back_buffer();
+        };
+        const frame first = drawn_after(1);
+        const frame last = drawn_after(20);
+        save_png(first, "game_app_loading_first.png");
+        save_png(last, "game_app_loading_last.png");
+        // 640 x 480 of the 1024 x 768 layout: the logo at (160, 80) 320 x 320, dot i at
+        // (163 + 31.25 i, 350) about 31 x 31.
+        const auto at = [](const frame& f, int x, int y) { return f.m_argb[static_cast<std::size_t>(y * 640 + x)] & 0xFFFFFFu; };
+        for (const frame* f : {&first, &last}) {
+            EXPECT_EQ(at(*f, 20, 20), 0xFFFFFFu);
+            EXPECT_EQ(at(*f, 320, 240), 0xE08020u);
+        }
+        for (int i = 0; i < 10; ++i) {
+            const int x = 163 + i * 125 / 4 + 15;
+            EXPECT_EQ(at(first, x, 365), i < 1 ? 0x2040C0u : 0xE08020u) << i;
+            EXPECT_EQ(at(last, x, 365), 0x2040C0u) << i;
+        }
+    }
+    fs::current_path(old_cwd);
+    vask::set_preload_finished(false);
 }
 
 // The program's start-up on the real back-end, offscreen, reaches the first running
