@@ -124,7 +124,9 @@ TEST_F(program_run, starts_runs_the_first_frame_and_shuts_down_saving_the_config
     const std::string text = read_text(log);
     std::size_t at = 0;
     for (const char* line : {"[debug] -------- Start ----------\n", "[game] Application data directory: ",
-                             "[debug] desktop video mode: "}) {
+                             "[debug] desktop video mode: ", "[debug] WND rect: ",
+                             "[debug] Current language layout: 0x4090409\n",
+                             "[debug] load_stream: parsing 'config/achievement_config.sp'"}) {
         const std::size_t found = text.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order in:\n" << text;
         at = found;
