@@ -73,9 +73,11 @@ void menu_scene::restart(vask::time_stamp now)
     m_arena->start(0);
     m_fade.set_direction(false, now);
     if (m_music && m_music->m_object) {
-        set_music_volume();
         m_music->m_object->set_loop(true);
         m_music->m_object->play();
+        // After play: before it there is no buffer to take the volume, and play
+        // starts at full volume, which would sound a frame before the fade-in.
+        set_music_volume();
     }
 }
 

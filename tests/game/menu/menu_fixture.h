@@ -70,8 +70,9 @@ protected:
         ui_context_fixture::TearDown();
     }
 
-    // One profile named "Ann" (active) unless told otherwise.
-    menu_screen& make_menu(bool with_profile = true, bool completed = false)
+    // One profile named "Ann" (active) unless told otherwise; a first page is
+    // applied before the menu is entered, as the application does after a game.
+    menu_screen& make_menu(bool with_profile = true, bool completed = false, std::int32_t first_page = 0)
     {
         if (with_profile && m_config.m_profiles.empty()) {
             profile p;
@@ -87,7 +88,11 @@ protected:
         services.m_world = &m_world;
         services.m_ui = m_context.get();
         services.m_settings = &m_settings;
+        services.m_music = m_music;
+        services.m_sound_device = m_sound_device;
         m_menu = std::make_unique<menu_screen>(services, completed);
+        if (first_page != 0)
+            m_menu->apply_page(first_page);
         m_menu->enter(m_now);
         settle();
         return *m_menu;
@@ -117,6 +122,8 @@ protected:
     profile& active() { return m_config.active_profile(); }
 
     world_test::services m_world;
+    vask::resource_cache<vask::streaming_sound>* m_music = nullptr;
+    vask::sound_device* m_sound_device = nullptr;
     app_config m_config;
     session_settings m_settings{&m_config, L""};
     std::filesystem::path m_folder;

@@ -446,12 +446,9 @@ TEST_F(menu_screen_test, the_help_arrows_step_and_dim_at_the_ends)
 TEST_F(menu_screen_test, the_completion_page_has_its_own_scene_until_back_leads_to_the_scores_or_home)
 {
     for (const bool hiscore : {true, false}) {
-        menu_screen& menu = make_menu(true, true);
         m_settings.m_show_completion = true;
         m_settings.m_new_hiscore = hiscore;
-        menu.apply_page(menu_screen::k_completion);
-        menu.enter(m_now);
-        settle();
+        menu_screen& menu = make_menu(true, true, menu_screen::k_completion);
         ASSERT_NE(menu.completion(), nullptr);
         EXPECT_NE(menu.completion()->character(), nullptr);
         EXPECT_EQ(menu.completion()->character()->m_key.m_name, L"bat/game_completion_chars");
