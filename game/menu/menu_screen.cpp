@@ -12,9 +12,11 @@
 #include "engine/render/material.h"
 #include "engine/render/particle_effect_manager.h"
 #include "engine/render/quad_batch.h"
+#include "engine/render/resource_manager.h"
 #include "engine/render/texture_atlas.h"
 #include "game/menu/help_browser.h"
 #include "game/menu/menu_scene.h"
+#include "game/world/engine_services.h"
 #include "game/store/app_config.h"
 #include "game/store/session_settings.h"
 #include "game/ui/achievement_panel.h"
@@ -137,6 +139,30 @@ menu_screen::menu_screen(const menu_services& services, bool game_completed)
         placed = m_services.m_sounds->get(L"sound/trophy_placed", 0);
     }
     m_panel = std::make_unique<achievement_panel>(*m_ui, unlock, fly, placed, m_sounds);
+}
+
+std::unique_ptr<menu_screen> menu_screen::make(screen_services& services)
+{
+    auto world = std::make_unique<engine_services>(services.m_resources, services.m_materials, &services.m_effects,
+                                                   L"");
+    vask::resource_manager& resources = services.m_resources;
+    menu_services s;
+    s.m_device = &services.m_device;
+    s.m_textures = resources.m_texture_cache.get();
+    s.m_models = resources.m_skin_mesh_cache.get();
+    s.m_sounds = resources.m_static_sound_cache.get();
+    s.m_music = resources.m_streaming_sound_cache.get();
+    s.m_materials = &services.m_materials;
+    s.m_effects = &services.m_effects;
+    s.m_world = world.get();
+    s.m_ui = &services.m_ui;
+    s.m_settings = &services.m_settings;
+    s.m_sound_device = &services.m_sound;
+    auto menu = std::make_unique<menu_screen>(s, services.m_settings.m_show_completion);
+    menu->m_own_world = std::move(world);
+    if (const std::int32_t page = menu_opening_page(services.m_settings))
+        menu->apply_page(page);
+    return menu;
 }
 
 menu_screen::~menu_screen()

@@ -78,6 +78,11 @@ public:
     // the background scene's errors. game_completed starts the music silent.
     menu_screen(const menu_services& services, bool game_completed);
     ~menu_screen() override;
+
+    // The menu of the application's services, with engine services of its own for
+    // its scenes; made while the session still says whether the campaign was just
+    // completed, and opened on the page that follows a game.
+    static std::unique_ptr<menu_screen> make(screen_services& services);
     menu_screen(const menu_screen&) = delete;
     menu_screen& operator=(const menu_screen&) = delete;
 
@@ -194,6 +199,9 @@ private:
     void help_page(vask::igui::context& gui);
     void completion_page(vask::igui::context& gui);
 
+    // Built from the application's services, the menu owns the scenes' world; it
+    // goes last.
+    std::unique_ptr<world_services> m_own_world;
     vask::screen_layout m_layout;
     menu_services m_services;
     vask::fade_timer m_fade{k_fade_seconds, k_fade_seconds};
