@@ -143,8 +143,7 @@ menu_screen::menu_screen(const menu_services& services, bool game_completed)
 
 std::unique_ptr<menu_screen> menu_screen::make(screen_services& services)
 {
-    auto world = std::make_unique<engine_services>(services.m_resources, services.m_materials, &services.m_effects,
-                                                   L"");
+    auto world = std::make_unique<engine_services>(services.m_resources, services.m_materials, &services.m_effects);
     vask::resource_manager& resources = services.m_resources;
     menu_services s;
     s.m_device = &services.m_device;

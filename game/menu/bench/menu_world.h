@@ -4,8 +4,7 @@
 // system over its "data" and "config", the language file, the sound device (when a
 // driver opens), the resource manager, the materials, the UI context, the
 // configuration from a "config.stream" path, and the menu's services over them.
-// The device and its window are the caller's; files of an override folder, when
-// given, stand in for those of "config".
+// The device and its window are the caller's.
 
 #include "engine/audio/sound_device.h"
 #include "engine/core/open_stream.h"
@@ -32,12 +31,10 @@ namespace menu_bench {
 class menu_world {
 public:
     menu_world(vask::dx9_device& device, win32::hwnd window, const std::string& run_folder,
-               const std::wstring& config_path, const std::string& config_override = {})
+               const std::wstring& config_path)
         : m_device(&device), m_settings(&m_config, config_path)
     {
-        if (!vask::vfs::init("menu_world") ||
-            (!config_override.empty() && !vask::vfs::mount(config_override, "/config")) ||
-            !vask::vfs::mount(run_folder + "/data", "/data") ||
+        if (!vask::vfs::init("menu_world") || !vask::vfs::mount(run_folder + "/data", "/data") ||
             !vask::vfs::mount(run_folder + "/config", "/config"))
             throw std::runtime_error("cannot mount the run folder " + run_folder);
         vask::vfs::register_opener();
@@ -74,7 +71,7 @@ public:
         m_ui = std::make_unique<ui_context>(device, *m_resources->m_texture_cache, *m_resources->m_skin_mesh_cache,
                                             *m_resources->m_static_sound_cache,
                                             m_resources->m_effect_cache->get(L"igui", 0), *m_materials);
-        m_world = std::make_unique<engine_services>(*m_resources, *m_materials, nullptr, L"");
+        m_world = std::make_unique<engine_services>(*m_resources, *m_materials, nullptr);
         m_config.load(config_path);
     }
 

@@ -29,8 +29,7 @@ protected:
         m_folder = std::filesystem::path(::testing::TempDir()) / ("menu_frame_test_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
         m_world = std::make_unique<menu_bench::menu_world>(*m_device, m_window->handle(), QUILLENT_RUN_DIR,
-                                                           (m_folder / "config.stream").wstring(),
-                                                           (std::filesystem::current_path() / "fixtures/config").string());
+                                                           (m_folder / "config.stream").wstring());
         app_config& config = m_world->config();
         profile p;
         p.m_name = L"Tess";

@@ -67,8 +67,7 @@ class play_app {
 public:
     play_app(vask::dx9_device& device, win32::hwnd window, const std::wstring& config_path,
              std::vector<game_visit>& visits)
-        : m_world(device, window, QUILLENT_RUN_DIR, config_path,
-                  (std::filesystem::current_path() / "fixtures/config").string()),
+        : m_world(device, window, QUILLENT_RUN_DIR, config_path),
           m_visits(&visits)
     {
         switch_screen(screen::k_menu);
