@@ -406,7 +406,9 @@ TEST_F(menu_screen_test, the_options_popup_steps_volumes_flips_toggles_and_close
 TEST_F(menu_screen_test, the_other_pages_lead_back_home)
 {
     menu_screen& menu = make_menu();
-    m_config.m_hiscores.resize(3);  // a short table from the store draws only its rows
+    // A short table from the store draws only its rows (a fresh vector, so that a
+    // read past its end is outside the allocation).
+    m_config.m_hiscores = std::vector<hiscore_entry>(3);
     m_settings.m_new_hiscore_row = 1;
     struct row {
         const std::int32_t* button;
