@@ -29,7 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <cwchar>
 #include <stdexcept>
 
 namespace {
@@ -386,11 +386,18 @@ bool menu_screen::button(vask::igui::context& gui, std::int32_t id, std::int32_t
                               sprite(hot), sprite(normal), pressed_colour);
 }
 
-void menu_screen::dimmed(vask::igui::context& gui, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                         const wchar_t* name, std::uint32_t colour)
+void menu_screen::picture(vask::igui::context& gui, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                          const wchar_t* name, std::uint32_t colour)
 {
+    // An image is queued in every pass it is called in: only the drawing pass may.
     if (gui.m_drawing)
         vask::igui::image(gui, sprite(name), vask::screen_layout::scale_xywh(m_layout, x, y, w, h), colour);
+}
+
+void menu_screen::dimmed(vask::igui::context& gui, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                         const wchar_t* name)
+{
+    picture(gui, x, y, w, h, name, 0xC0808080);
 }
 
 void menu_screen::backdrop(vask::igui::context& gui, const wchar_t* name)
@@ -422,7 +429,7 @@ void menu_screen::pages(vask::igui::context& gui)
         main_page(gui);
         break;
     case k_levels:
-        level_page(gui);
+        levels_page(gui);
         break;
     case k_scores:
         scores_page(gui);
@@ -557,7 +564,7 @@ void menu_screen::start_clicked()
 void menu_screen::options_popup(vask::igui::context& gui)
 {
     app_config& config = *m_settings->m_config;
-    dimmed(gui, 155, 108, 714, 552, L"optionspopup", 0xFFFFFFFF);
+    picture(gui, 155, 108, 714, 552, L"optionspopup");
     if (gui.m_drawing) {
         const vask::pixel_rect title = vask::screen_layout::scale_xywh(m_layout, 522, 130, 0, 0);
         vask::igui::draw_centered_shadow_text_scaled(gui, vask::string_table::get(L"options_title"),
@@ -606,12 +613,12 @@ void menu_screen::volume_row(vask::igui::context& gui, std::int32_t y, std::int3
         if (music)
             set_music_volume(0);
     }
-    dimmed(gui, 583 + static_cast<std::int32_t>(157.0f * volume), y, 43, 67, L"slider", 0xFFFFFFFF);
+    picture(gui, 583 + static_cast<std::int32_t>(157.0f * volume), y, 43, 67, L"slider");
 }
 
 void menu_screen::first_profile_popup(vask::igui::context& gui)
 {
-    dimmed(gui, 202, 198, 574, 372, L"welcomePopup", 0xFFFFFFFF);
+    picture(gui, 202, 198, 574, 372, L"welcomePopup");
     if (gui.m_drawing) {
         const vask::pixel_rect l1 = vask::screen_layout::scale_xywh(m_layout, 512, 236, 0, 0);
         vask::igui::draw_centered_text(gui, vask::string_table::get(L"enter_name1"), {l1.m_x, l1.m_y},
@@ -620,7 +627,7 @@ void menu_screen::first_profile_popup(vask::igui::context& gui)
         vask::igui::draw_centered_text(gui, vask::string_table::get(L"enter_name2"), {l2.m_x, l2.m_y},
                                        m_ui->text_font(), k_cream);
     }
-    dimmed(gui, 247, 358, 508, 72, L"enterField", 0xFFFFFFFF);
+    picture(gui, 247, 358, 508, 72, L"enterField");
     if (gui.m_focus != k_id_first_name) {
         gui.m_focus = k_id_first_name;
         gui.m_caret_restart = true;
@@ -642,7 +649,7 @@ void menu_screen::first_profile_popup(vask::igui::context& gui)
     }
 }
 
-void menu_screen::level_page(vask::igui::context& gui)
+void menu_screen::levels_page(vask::igui::context& gui)
 {
     backdrop(gui, L"levSelectionBackground");
     gui.m_input_locked = m_continue_popup;
@@ -813,7 +820,7 @@ void menu_screen::profiles_page(vask::igui::context& gui)
 
     if (m_adding_profile) {
         const std::int32_t n = static_cast<std::int32_t>(profiles.size());
-        dimmed(gui, 94, 128 + 54 * n, 508, 72, L"enterField", 0xFFFFFFFF);
+        picture(gui, 94, 128 + 54 * n, 508, 72, L"enterField");
         if (vask::igui::text_edit(gui, k_id_new_name, vask::screen_layout::scale_xywh(m_layout, 109, 140 + 54 * n, 478, 44),
                                   m_new_name, font) &&
             !m_new_name.empty()) {

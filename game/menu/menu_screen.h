@@ -177,8 +177,11 @@ private:
     const vask::texture_ref& sprite(const wchar_t* name) const;
     bool button(vask::igui::context& gui, std::int32_t id, std::int32_t x, std::int32_t y, std::int32_t w,
                 std::int32_t h, const wchar_t* normal, const wchar_t* hot, std::uint32_t pressed_colour = 0xFFF0F0F0);
+    void picture(vask::igui::context& gui, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                 const wchar_t* name, std::uint32_t colour = 0xFFFFFFFF);
+    // The widget's normal sprite, greyed: what stands for a widget not offered.
     void dimmed(vask::igui::context& gui, std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                const wchar_t* name, std::uint32_t colour = 0xC0808080);
+                const wchar_t* name);
     void backdrop(vask::igui::context& gui, const wchar_t* name);
     bool back_button(vask::igui::context& gui, std::int32_t id);
     void set_music_volume(std::int32_t attenuation) const;
@@ -191,7 +194,7 @@ private:
     void volume_row(vask::igui::context& gui, std::int32_t y, std::int32_t minus_id, std::int32_t plus_id,
                     float& volume, bool music);
     void first_profile_popup(vask::igui::context& gui);
-    void level_page(vask::igui::context& gui);
+    void levels_page(vask::igui::context& gui);
     void continue_question(vask::igui::context& gui);
     void scores_page(vask::igui::context& gui);
     void awards_page(vask::igui::context& gui);
