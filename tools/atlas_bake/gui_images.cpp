@@ -84,6 +84,35 @@ void button_pair(std::vector<image>& out, const std::string& font, const std::st
     out.push_back(std::move(down));
 }
 
+// A round glossy button, its word across the middle: the main menu's buttons are
+// hit in circles that fill most of their square sprites.
+image disc(const std::string& name, int size, rgba top, rgba bottom)
+{
+    const float radius = size * 0.43f;
+    return paint(name, size, size, [=](float x, float y) {
+        const float d = std::hypot(x, y) - radius;
+        rgba c = mix(top, bottom, std::clamp((y + radius) / (2 * radius), 0.0f, 1.0f));
+        const float rim = std::clamp(1.0f - std::fabs(d + 4.0f) / 3.0f, 0.0f, 1.0f);
+        c = mix(c, rgba{1, 1, 1, 1}, 0.5f * rim);
+        const float gloss = std::clamp(1.0f - std::hypot(x + radius * 0.25f, y + radius * 0.45f) / (radius * 0.6f),
+                                       0.0f, 1.0f);
+        c = mix(c, rgba{1, 1, 1, 1}, 0.35f * gloss);
+        c.a = cover(d);
+        return c;
+    });
+}
+
+void disc_pair(std::vector<image>& out, const std::string& font, const std::string& name, const std::string& text)
+{
+    constexpr int size = 256;
+    image up = disc(name, size, k_blue_top, k_blue_bottom);
+    label(up, font, 40, text, k_cream);
+    image down = disc(name + "Pressed", size, k_gold_top, k_gold_bottom);
+    label(down, font, 40, text, {0.2f, 0.1f, 0.0f, 1});
+    out.push_back(std::move(up));
+    out.push_back(std::move(down));
+}
+
 image panel(const std::string& name, int w, int h, float alpha)
 {
     return plate(name, w, h, k_panel_top, k_panel_bottom, 18.0f, alpha);
@@ -103,11 +132,15 @@ image icon(const std::string& name, int size, rgba top, rgba bottom, const std::
 
 float heart(float x, float y, float s)
 {
-    // Two circles over a turned square.
-    const float u = x / s, v = -y / s + 0.15f;
-    const float c1 = std::hypot(u - 0.25f, v - 0.2f) - 0.28f, c2 = std::hypot(u + 0.25f, v - 0.2f) - 0.28f;
-    const float rx = (u + v) * 0.7071f, ry = (v - u) * 0.7071f;
-    const float sq = rounded_box(rx + 0.16f, ry + 0.16f, 0.3f, 0.3f, 0.05f);
+    // A square standing on its corner with a circle on each of its two upper sides:
+    // d is the square's half diagonal; the shape is centred in the image (y up).
+    constexpr float d = 0.37f;
+    constexpr float half_side = d * 0.70710678f;
+    const float u = x / s, v = -y / s + 0.1035f * d;
+    const float c1 = std::hypot(u - d / 2, v - d / 2) - half_side;
+    const float c2 = std::hypot(u + d / 2, v - d / 2) - half_side;
+    const float rx = (u + v) * 0.70710678f, ry = (v - u) * 0.70710678f;
+    const float sq = rounded_box(rx, ry, half_side, half_side, 0.02f);
     return std::min({c1, c2, sq}) * s;
 }
 
@@ -139,7 +172,7 @@ std::vector<image> menu_images(const std::string& font)
     } main_buttons[] = {{"mmStart", "Play"},     {"mmScores", "Scores"}, {"mmQuit", "Quit"},
                         {"mmOptions", "Options"}, {"mmCredits", "Credits"}, {"mmAwards", "Awards"}};
     for (const auto& b : main_buttons)
-        button_pair(out, font, b.name, 256, 64, b.text, "Pressed");
+        disc_pair(out, font, b.name, b.text);
     const struct {
         const char* name;
         const char* text;
@@ -152,11 +185,15 @@ std::vector<image> menu_images(const std::string& font)
         button_pair(out, font, b.name, 196, 64, b.text, "Pressed");
 
     // Backgrounds are drawn at half the screen and stretched: their gradients are smooth.
+    // The main page's backdrop thins towards the middle, where the menu's flying
+    // scene shows through.
     out.push_back(paint("mmBackground", 512, 384, [](float x, float y) {
         const float r = std::hypot(x / 512, y / 384);
         rgba c = mix({0.16f, 0.26f, 0.55f, 1}, {0.02f, 0.03f, 0.10f, 1}, std::clamp(r * 1.6f, 0.0f, 1.0f));
         const float wave = 0.5f + 0.5f * std::sin(x * 0.04f + std::sin(y * 0.03f) * 2.0f);
-        return mix(c, rgba{0.35f, 0.55f, 1.0f, 1}, 0.08f * wave);
+        c = mix(c, rgba{0.35f, 0.55f, 1.0f, 1}, 0.08f * wave);
+        c.a = std::clamp(0.3f + 1.4f * r, 0.0f, 1.0f);
+        return c;
     }));
     for (const char* name : {"levSelectionBackground", "mmCreditsBackground", "scores_background", "achBackground",
                              "profBackground"})

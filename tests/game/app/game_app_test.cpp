@@ -6,7 +6,9 @@
 #include "engine/core/virtual_file_system.h"
 #include "engine/core/compat.h"
 #include "platform/d3d9/null_backend.h"
+#include "engine/audio/sound_device.h"
 #include "tests/engine/render/log_capture.h"
+#include "tests/game/app/app_files.h"
 #include "tests/engine/render/null_device_fixture.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/virtual_keys.h"
@@ -64,12 +66,7 @@ protected:
         m_old_cwd = fs::current_path();
         m_root = fs::temp_directory_path() / ("quillent_run_" + std::to_string(::getpid()));
         fs::remove_all(m_root);
-        fs::create_directories(m_root / "run" / "config");
-        std::ofstream(m_root / "run" / "config" / "lang.sp")
-            << "window_title \"Quillent\"\n"
-               "err_cannot_create_direct3d9 \"no graphics\"\n"
-               "err_cannot_create_main_window \"no window\"\n"
-               "err_cannot_create_direct3ddevice \"no device\"\n";
+        m_files.write_to(m_root / "run");
         fs::current_path(m_root / "run");
         ::setenv("XDG_DATA_HOME", (m_root / "home").c_str(), 1);
         // A window destroyed by an earlier test left its quit, which would end the loop at once.
@@ -91,13 +88,15 @@ protected:
     {
         std::vector<std::wstring> arguments{vask::module_file_name()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return guarded_main(arguments, [this](std::int32_t id) -> std::unique_ptr<screen> {
+        return guarded_main(arguments, [this](std::int32_t id, screen_services&) -> std::unique_ptr<screen> {
             return std::make_unique<recording_screen>(m_run, id);
         });
     }
 
     fs::path config_stream() const { return m_root / "home" / "Tolvex" / "Quillent" / "config.stream"; }
 
+    // Read while the working folder is still the test's own.
+    const app_testing::app_files m_files;
     fs::path m_old_cwd;
     fs::path m_root;
     recorded_run m_run;
@@ -125,7 +124,9 @@ TEST_F(program_run, starts_runs_the_first_frame_and_shuts_down_saving_the_config
     const std::string text = read_text(log);
     std::size_t at = 0;
     for (const char* line : {"[debug] -------- Start ----------\n", "[game] Application data directory: ",
-                             "[debug] desktop video mode: "}) {
+                             "[debug] desktop video mode: ", "[debug] WND rect: ",
+                             "[debug] Current language layout: 0x4090409\n",
+                             "[debug] load_stream: parsing 'config/achievement_config.sp'"}) {
         const std::size_t found = text.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order in:\n" << text;
         at = found;
@@ -158,6 +159,28 @@ TEST_F(program_run, graphics_failures_are_fatal_with_the_language_file_texts)
         EXPECT_TRUE(m_run.calls.empty()) << c.text;
         EXPECT_FALSE(fs::exists(config_stream())) << c.text;
     }
+}
+
+// A file the interface cannot do without ends the run like a graphics failure; the
+// optional ones only log.
+TEST_F(program_run, a_missing_required_file_is_fatal_and_optional_ones_are_not)
+{
+    fs::remove(m_root / "run" / "config" / "achievement_config.sp");
+    ::testing::internal::CaptureStderr();
+    const int rc = run();
+    vask::vfs::deinit();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("Unable to load achievement_config config"), std::string::npos) << err;
+    EXPECT_TRUE(m_run.calls.empty());
+
+    // The run folder has no "preload.txt", "materials.sp", "start_pics.sp" or "data.pak".
+    m_files.write_to(m_root / "run");
+    win32::msg m;
+    while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
+    }
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(m_run.calls.empty());
 }
 
 bool any_line_has(const vask::testing::log_capture& capture, const std::string& text)
@@ -240,13 +263,24 @@ private:
 
 class game_app_frames : public vask::testing::null_device_fixture {
 protected:
+    void SetUp() override
+    {
+        null_device_fixture::SetUp();
+        m_mounted = std::make_unique<app_testing::mounted_app_files>(m_files);
+    }
+    void TearDown() override
+    {
+        null_device_fixture::TearDown();
+        m_mounted.reset();
+    }
+
     std::unique_ptr<game_app> make_app(std::vector<std::int32_t> menu_results)
     {
         make_device();
         m_options.m_config = std::make_unique<app_config>();
         return std::make_unique<game_app>(
-            m_window->handle(), *m_device, nullptr, nullptr, m_options,
-            [this, menu_results](std::int32_t id) -> std::unique_ptr<screen> {
+            m_window->handle(), *m_device, m_sound, nullptr, m_options,
+            [this, menu_results](std::int32_t id, screen_services&) -> std::unique_ptr<screen> {
                 if (id == 3)
                     return nullptr;
                 return std::make_unique<scripted_screen>(m_log, id,
@@ -254,6 +288,9 @@ protected:
             });
     }
 
+    app_testing::app_files m_files;
+    std::unique_ptr<app_testing::mounted_app_files> m_mounted;
+    vask::sound_device m_sound{nullptr};
     start_options m_options;
     std::vector<std::string> m_log;
 };
