@@ -24,8 +24,12 @@
 #include <vector>
 
 namespace vask {
+class font_desc;
 class sound_slot_map;
-}
+struct camera_matrices;
+struct screen_layout;
+}  // namespace vask
+class ui_context;
 
 class ball;
 class bat;
@@ -107,6 +111,17 @@ public:
     void retire_ball(ball_list::iterator b) { m_lost_balls.splice(m_lost_balls.end(), m_balls, b); }
 
     world_services& services() const { return *m_services; }
+
+    // The level's decorative and shadow objects, with the particle effects drawn
+    // among them.
+    void draw_surroundings(const vask::camera_matrices& camera);
+    // Every game object: shadows, balls, carriers, shots, bricks (the depth-sorted
+    // kinds last, farthest first), the bat, the modifiers' models, the ball decals.
+    void draw(const vask::camera_matrices& camera);
+    // The modifiers' rows, the floating texts, the gem and the caught score blobs,
+    // through the interface's GUI; camera is the scene's, for the floating texts.
+    void draw_hud(const ui_context& ui, const vask::screen_layout& layout, const vask::font_desc& font,
+                  const vask::camera_matrices& camera);
 
     std::list<pending_destruction> m_pending_destroy;
     world_services* m_services;
