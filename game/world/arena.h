@@ -112,6 +112,28 @@ public:
 
     world_services& services() const { return *m_services; }
 
+    // One frame of play on the game clock: moves everything by the seconds since the
+    // previous call and applies the rules. Before the call the caller steers the bat
+    // (m_bat->m_control, 0 left end .. 1 right end, from the frame's mouse x deltas)
+    // and hands every fire-button change to on_button; then it calls update once
+    // with the frame's camera (passed through to the modifiers, never read) and the
+    // game clock's stamp, which must not go back and should not jump more than 0.5 s.
+    // The first call after start measures from the start stamp. A bat is needed for
+    // catching carriers, bat bounces and losing balls.
+    void update(const vask::camera_matrices& frame, vask::time_stamp now);
+    // A fire-button change (pressed true on press) for the active modifiers.
+    void on_button(vask::time_stamp time, bool pressed);
+    // Switches every active modifier off at m_now and empties the list (a lost ball,
+    // the end of a level).
+    void clear_modifiers();
+    // Raises or lowers the guard-band counter; its effect appears as the counter
+    // leaves 0 and goes when it returns to 0.
+    void guard_band_change(int step);
+    // The ball swept against the bat over remaining seconds: on contact the bat
+    // bounces or holds the ball, remaining loses the time to the contact, and true
+    // is returned.
+    bool ball_hits_bat(bat& b, const std::shared_ptr<ball>& moving, float& remaining);
+
     // The level's decorative and shadow objects, with the particle effects drawn
     // among them.
     void draw_surroundings(const vask::camera_matrices& camera);
