@@ -306,7 +306,7 @@ void arena::draw(const vask::camera_matrices& camera)
     // A skinned brick has no batched draw: its model is drawn on its own.
     for (brick* b : skinned)
         b->draw(camera);
-    if (!sorted.empty() && effect_of(sorted.front()->m_brick->m_init.m_material)) {
+    if (!sorted.empty() && effect_of(sorted.front().m_brick->m_init.m_material)) {
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.m_depth > b.m_depth; });
         vask::material* material = sorted.front().m_brick->m_init.m_material;
         const vask::technique_scope transparent(material->m_effect, "transparent_brick");

@@ -169,6 +169,7 @@ TEST_F(bonus_modifiers_test, the_factory_builds_carriers_that_carry_the_kinds_mo
 TEST_F(bonus_modifiers_test, counters_change_by_the_rules_and_are_logged)
 {
     world_test::log_capture logs({"game"});
+    logs.clear();
     pick_up(make(bonus::k_score_plus), 2.5);
     EXPECT_EQ(m_play.m_score, 100);  // the carrier's points are the arena's to credit
     auto minus = make_as<score_modifier>(bonus::k_score_minus);
@@ -362,6 +363,7 @@ TEST_F(bonus_modifiers_test, bat_freeze_holds_the_bat_and_its_effect_until_it_en
 TEST_F(bonus_modifiers_test, a_second_magnet_extends_the_first_and_keeps_the_held_balls)
 {
     world_test::log_capture logs({"game"});
+    logs.clear();
     const auto b = add_ball(0.0f, -7.0f);
     pick_up(make(bonus::k_magnet), 0);
     EXPECT_TRUE(paddle().m_flags & bat::k_magnet);
@@ -517,6 +519,7 @@ TEST_F(bonus_modifiers_test, lightning_without_bricks_only_counts_down)
 TEST_F(bonus_modifiers_test, a_weapon_fires_once_per_press_and_automatically_while_held)
 {
     world_test::log_capture logs({"game"});
+    logs.clear();
     // The minigun: 60 shots, every 150 ms while held, over after 8.5 s.
     const auto gun = make_as<weapon_modifier>(bonus::k_minigun);
     pick_up(gun, 1);
@@ -609,6 +612,25 @@ TEST_F(bonus_modifiers_test, the_hold_keeps_a_ball_on_the_bat_until_the_first_pr
     button(2, true);
     EXPECT_TRUE(b->m_launched);
     update(3);
+    EXPECT_TRUE(m_arena.m_modifiers.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(bonus_modifiers_test, a_second_guard_band_adds_a_step_and_the_band_ends_when_used_up)
+{
+    pick_up(make(bonus::k_guard_band), 1);
+    EXPECT_EQ(m_arena.m_guard_band, 1);
+    pick_up(make(bonus::k_guard_band), 2);
+    EXPECT_EQ(m_arena.m_guard_band, 2);
+    ASSERT_EQ(m_arena.m_modifiers.size(), 1u);
+    m_arena.guard_band_change(-1);
+    update(3);
+    EXPECT_EQ(m_arena.m_modifiers.size(), 1u);
+    m_arena.guard_band_change(-1);
+    update(4);
     EXPECT_TRUE(m_arena.m_modifiers.empty());
 }
 
