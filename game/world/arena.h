@@ -24,8 +24,12 @@
 #include <vector>
 
 namespace vask {
+class font_desc;
 class sound_slot_map;
-}
+struct camera_matrices;
+struct screen_layout;
+}  // namespace vask
+class ui_context;
 
 class ball;
 class bat;
@@ -107,6 +111,39 @@ public:
     void retire_ball(ball_list::iterator b) { m_lost_balls.splice(m_lost_balls.end(), m_balls, b); }
 
     world_services& services() const { return *m_services; }
+
+    // One frame of play on the game clock: moves everything by the seconds since the
+    // previous call and applies the rules. Before the call the caller steers the bat
+    // (m_bat->m_control, 0 left end .. 1 right end, from the frame's mouse x deltas)
+    // and hands every fire-button change to on_button; then it calls update once
+    // with the frame's camera (passed through to the modifiers, never read) and the
+    // game clock's stamp, which must not go back and should not jump more than 0.5 s.
+    // The first call after start measures from the start stamp. A bat is needed for
+    // catching carriers, bat bounces and losing balls.
+    void update(const vask::camera_matrices& frame, vask::time_stamp now);
+    // A fire-button change (pressed true on press) for the active modifiers.
+    void on_button(vask::time_stamp time, bool pressed);
+    // Switches every active modifier off at m_now and empties the list (a lost ball,
+    // the end of a level).
+    void clear_modifiers();
+    // Raises or lowers the guard-band counter; its effect appears as the counter
+    // leaves 0 and goes when it returns to 0.
+    void guard_band_change(int step);
+    // The ball swept against the bat over remaining seconds: on contact the bat
+    // bounces or holds the ball, remaining loses the time to the contact, and true
+    // is returned.
+    bool ball_hits_bat(bat& b, const std::shared_ptr<ball>& moving, float& remaining);
+
+    // The level's decorative and shadow objects, with the particle effects drawn
+    // among them.
+    void draw_surroundings(const vask::camera_matrices& camera);
+    // Every game object: shadows, balls, carriers, shots, bricks (the depth-sorted
+    // kinds last, farthest first), the bat, the modifiers' models, the ball decals.
+    void draw(const vask::camera_matrices& camera);
+    // The modifiers' rows, the floating texts, the gem and the caught score blobs,
+    // through the interface's GUI; camera is the scene's, for the floating texts.
+    void draw_hud(const ui_context& ui, const vask::screen_layout& layout, const vask::font_desc& font,
+                  const vask::camera_matrices& camera);
 
     std::list<pending_destruction> m_pending_destroy;
     world_services* m_services;

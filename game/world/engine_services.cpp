@@ -94,3 +94,9 @@ void engine_services::sample_pose(const skin_entry* model, float time, bone_pose
     vask::skin_pose::update(const_cast<skin_entry&>(*model), time, p);
     pose = std::move(p.m_matrices);
 }
+
+void engine_services::draw_effects(const vask::camera_matrices& camera, int layer)
+{
+    if (m_particles)
+        m_particles->draw(camera, layer);
+}

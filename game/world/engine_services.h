@@ -44,6 +44,7 @@ public:
     int bone_index(const skin_entry* model, const std::string& bone) override;
     float animation_length(const skin_entry* model) override;
     void sample_pose(const skin_entry* model, float time, bone_pose& pose) override;
+    void draw_effects(const vask::camera_matrices& camera, int layer) override;
 
 private:
     vask::resource_manager* m_resources;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <ios>
 
-void modifier::draw_hud(igui::context&, modifier_hud_rows&) {}
+void modifier::draw_hud(vask::igui::context&, modifier_hud_rows&) {}
 
 void timed_modifier::start(vask::time_stamp time)
 {
@@ -77,7 +77,7 @@ void draw_modifiers(const modifier_list& active, const vask::camera_matrices& ca
         m->draw(camera);
 }
 
-void draw_modifier_hud(const modifier_list& active, igui::context& gui, modifier_hud_rows& rows)
+void draw_modifier_hud(const modifier_list& active, vask::igui::context& gui, modifier_hud_rows& rows)
 {
     for (const auto& m : active)
         m->draw_hud(gui, rows);

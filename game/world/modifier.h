@@ -10,20 +10,29 @@
 #include <list>
 #include <memory>
 
+namespace d3dx {
+class effect;
+}
 namespace vask {
 struct camera_matrices;
-}
+struct screen_layout;
+class font_desc;
+template <class T>
+struct resource_entry;
 namespace igui {
 class context;
 }
-struct screen_layout;
+}  // namespace vask
 
 // The HUD rows of one HUD pass, shared by every modifier so that entries stack
-// downward in list order.
+// downward in list order; with what an entry draws with.
 struct modifier_hud_rows {
-    const screen_layout* m_layout = nullptr;
-    igui::context* m_gui = nullptr;
+    const vask::screen_layout* m_layout = nullptr;
+    vask::igui::context* m_gui = nullptr;
     int m_row = 0;
+    const vask::font_desc* m_font = nullptr;
+    vask::resource_entry<d3dx::effect>* m_depth_effect = nullptr;  // writes depth under the models
+    const vask::camera_matrices* m_model_camera = nullptr;          // the interface's camera of models
 };
 
 class modifier {
@@ -42,7 +51,7 @@ public:
     // frame: the camera of the arena's update, passed through unread.
     virtual void update(const vask::camera_matrices& frame, vask::time_stamp time) = 0;
     virtual void draw(const vask::camera_matrices& camera) = 0;
-    virtual void draw_hud(igui::context& gui, modifier_hud_rows& rows);
+    virtual void draw_hud(vask::igui::context& gui, modifier_hud_rows& rows);
     virtual bool finished() const = 0;
     virtual int flags() const = 0;
     virtual std::uint32_t group() const = 0;
@@ -96,6 +105,6 @@ void update_modifiers(modifier_list& active, const vask::camera_matrices& frame,
 // A fire-button change for every modifier that is not finished and takes buttons.
 void route_button(modifier_list& active, vask::time_stamp time, bool pressed);
 void draw_modifiers(const modifier_list& active, const vask::camera_matrices& camera);
-void draw_modifier_hud(const modifier_list& active, igui::context& gui, modifier_hud_rows& rows);
+void draw_modifier_hud(const modifier_list& active, vask::igui::context& gui, modifier_hud_rows& rows);
 // Switches every active modifier off and empties the list (a lost ball, a level's end).
 void clear_modifiers(modifier_list& active, vask::time_stamp now);

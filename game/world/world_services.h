@@ -24,6 +24,7 @@ class mesh;
 namespace vask {
 class dx9_device;
 class static_sound;
+struct camera_matrices;
 class skin_model;
 struct material;
 }  // namespace vask
@@ -69,4 +70,6 @@ public:
     virtual float animation_length(const skin_entry* model) = 0;
     // The model's animation at time seconds, combined into one matrix per bone.
     virtual void sample_pose(const skin_entry* model, float time, bone_pose& pose) = 0;
+    // Every live particle effect of the layer (-1: all layers); nothing without effects.
+    virtual void draw_effects(const vask::camera_matrices& camera, int layer);
 };
