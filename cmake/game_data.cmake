@@ -9,6 +9,8 @@ set(QUILLENT_SOUND_DIR ${QUILLENT_DATA_DIR}/sound)
 set(QUILLENT_MUSIC_DIR ${QUILLENT_SOUND_DIR}/music)
 set(QUILLENT_TEXTURE_DIR ${QUILLENT_DATA_DIR}/texture)
 set(QUILLENT_CUBE_TEXTURE_DIR ${QUILLENT_DATA_DIR}/cube_texture)
+# The packed data set, kept out of the run folder so that a run reads the loose folders.
+set(QUILLENT_PAK ${PROJECT_BINARY_DIR}/pak/data.pak)
 
 file(MAKE_DIRECTORY ${QUILLENT_DATA_DIR})
 foreach(folder config shader)

@@ -1,12 +1,13 @@
 // The fourteen awards: "id" is the slot (0..13) and the bit of the profile's mask;
-// "mesh" the trophy's skinned model, drawn with "material" and "texture" at
-// "mesh_position" on the 1024 x 768 layout; "text1" the key of its name in lang.sp.
+// "mesh" the trophy's skinned model (trophy/trophyNN, NN = id + 1), drawn with
+// "material" and "texture" at "mesh_position" on the 1024 x 768 layout; "text1" the
+// key of its name in lang.sp.
 
 award_00_first_light
 {
     id 0
-    mesh "trophy/first_light"
-    texture "trophy/first_light"
+    mesh "trophy/trophy01"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_first_light"
     mesh_position (112.0, 250.0)
@@ -16,8 +17,8 @@ award_00_first_light
 award_01_steady_hand
 {
     id 1
-    mesh "trophy/steady_hand"
-    texture "trophy/steady_hand"
+    mesh "trophy/trophy02"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_steady_hand"
     mesh_position (245.0, 250.0)
@@ -27,8 +28,8 @@ award_01_steady_hand
 award_02_sharpshooter
 {
     id 2
-    mesh "trophy/sharpshooter"
-    texture "trophy/sharpshooter"
+    mesh "trophy/trophy03"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_sharpshooter"
     mesh_position (378.0, 250.0)
@@ -38,8 +39,8 @@ award_02_sharpshooter
 award_03_collector
 {
     id 3
-    mesh "trophy/collector"
-    texture "trophy/collector"
+    mesh "trophy/trophy04"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_collector"
     mesh_position (511.0, 250.0)
@@ -49,8 +50,8 @@ award_03_collector
 award_04_marathon
 {
     id 4
-    mesh "trophy/marathon"
-    texture "trophy/marathon"
+    mesh "trophy/trophy05"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_marathon"
     mesh_position (644.0, 250.0)
@@ -60,8 +61,8 @@ award_04_marathon
 award_05_halfway
 {
     id 5
-    mesh "trophy/halfway"
-    texture "trophy/halfway"
+    mesh "trophy/trophy06"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_halfway"
     mesh_position (777.0, 250.0)
@@ -71,8 +72,8 @@ award_05_halfway
 award_06_almost
 {
     id 6
-    mesh "trophy/almost"
-    texture "trophy/almost"
+    mesh "trophy/trophy07"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_almost"
     mesh_position (910.0, 250.0)
@@ -82,8 +83,8 @@ award_06_almost
 award_07_champion
 {
     id 7
-    mesh "trophy/champion"
-    texture "trophy/champion"
+    mesh "trophy/trophy08"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_champion"
     mesh_position (112.0, 520.0)
@@ -93,8 +94,8 @@ award_07_champion
 award_08_hard_won
 {
     id 8
-    mesh "trophy/hard_won"
-    texture "trophy/hard_won"
+    mesh "trophy/trophy09"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_hard_won"
     mesh_position (245.0, 520.0)
@@ -104,8 +105,8 @@ award_08_hard_won
 award_09_unbroken
 {
     id 9
-    mesh "trophy/unbroken"
-    texture "trophy/unbroken"
+    mesh "trophy/trophy10"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_unbroken"
     mesh_position (378.0, 520.0)
@@ -115,8 +116,8 @@ award_09_unbroken
 award_10_hoarder
 {
     id 10
-    mesh "trophy/hoarder"
-    texture "trophy/hoarder"
+    mesh "trophy/trophy11"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_hoarder"
     mesh_position (511.0, 520.0)
@@ -126,8 +127,8 @@ award_10_hoarder
 award_11_blaze
 {
     id 11
-    mesh "trophy/blaze"
-    texture "trophy/blaze"
+    mesh "trophy/trophy12"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_blaze"
     mesh_position (644.0, 520.0)
@@ -137,8 +138,8 @@ award_11_blaze
 award_12_speedrun
 {
     id 12
-    mesh "trophy/speedrun"
-    texture "trophy/speedrun"
+    mesh "trophy/trophy13"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_speedrun"
     mesh_position (777.0, 520.0)
@@ -148,8 +149,8 @@ award_12_speedrun
 award_13_millionaire
 {
     id 13
-    mesh "trophy/millionaire"
-    texture "trophy/millionaire"
+    mesh "trophy/trophy14"
+    texture "trophy/gold"
     material "trophy"
     text1 "ach_millionaire"
     mesh_position (910.0, 520.0)

@@ -29,6 +29,7 @@ plain : _base
 
 tough : _base
 {
+    hit_sound "sound/tough_hit"
     resistance 3
     score 20
 }
@@ -36,8 +37,8 @@ tough : _base
 metal : _base
 {
     expl_effect "brick_explosion_metal"
-    expl_sound "sound/brick_explode_metal"
-    hit_sound "sound/brick_hit_metal"
+    expl_sound "sound/metal_explode"
+    hit_sound "sound/metal_hit"
     resistance 6
     score 25
     specular_enable 1
@@ -48,7 +49,7 @@ metal : _base
 glass : _base
 {
     expl_effect "brick_explosion_glass"
-    expl_sound "sound/brick_explode_glass"
+    expl_sound "sound/glass_break"
     score 12
     sorting 1
     specular_enable 1
@@ -58,6 +59,7 @@ glass : _base
 
 gold : _base
 {
+    expl_sound "sound/gold_explode"
     resistance 2
     score 40
     specular_enable 1

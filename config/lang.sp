@@ -76,3 +76,86 @@ ach_hoarder "Hoarder"
 ach_blaze "Blaze"
 ach_speedrun "Quick Study"
 ach_millionaire "Millionaire"
+
+// The game session: the level banner (the level's number), game over, the pause
+// overlay and the return-to-menu dialog.
+
+start_level "Level %d"
+game_over "Game over"
+press_unpause "Paused - press Space to play on"
+return_to_menu1 "Back to the menu?"
+return_to_menu3 "Your game is kept: you can continue it from the menu."
+
+// The statistics after a level: labels and their values. stat_fmt1 to stat_fmt3 take
+// (caught or destroyed, out of, percent as a real), stat_fmt4 (minutes, seconds as
+// reals), stat_fmt5 (the level's points, the total score).
+
+stats_title "Level complete"
+stat_item1 "Score gems caught"
+stat_fmt1 "%d of %d (%.0f%%)"
+stat_item2 "Bonuses caught"
+stat_fmt2 "%d of %d (%.0f%%)"
+stat_item3 "Bricks broken by the ball"
+stat_fmt3 "%d of %d (%.0f%%)"
+stat_item4 "Time"
+stat_fmt4 "%.1f minutes"
+stat_item5 "Points"
+stat_fmt5 "%d (total %d)"
+
+// The menu: the welcome lines (the profile's name), the options, the first
+// profile, level selection (first and last level of the page), the continue popup
+// (level, score, lives) and the completion page.
+
+main_welcome_1 "Welcome, %s!"
+main_welcome_3 "Not you? Choose your profile"
+options_title "Options"
+fullscreen "Full screen"
+fixed_camera "Fixed camera"
+music_volume "Music"
+sound_volume "Sounds"
+enter_name1 "Welcome to Quillent!"
+enter_name2 "Type your name and press OK"
+level_numbers "Levels %d to %d"
+continue_game1_1 "You have a game in progress."
+continue_game1_2 "Continue where you left off?"
+continue_game2 "Level %d, score %d, lives %d"
+fin_congrats "Congratulations!"
+fin_text "You have cleared every level. The campaign begins again, harder."
+
+// Help pages (config/help_section.sp).
+
+help1_title "How to play"
+help1_line1 "Move the mouse left and right to slide the bat along the bottom of the field."
+help1_line2 "Click to launch the ball. Keep it in play: a ball that falls past the bat is lost."
+help1_line3 "Break every brick to clear the level. Eighty levels wait in the campaign."
+help1_line4 "You start with three lives. Lose the last ball with no lives left and the game ends."
+help1_line5 "Space or Pause stops the game; Escape offers the way back to the menu."
+help2_title "Bricks"
+help2_line1 "Plain bricks break at the first touch of the ball."
+help2_line2 "Tough and gold bricks take more hits from your shots, and score more."
+help2_line3 "Metal bricks are the hardest of all; glass lets the light through."
+help2_line4 "Spinning and moving bricks turn where they stand: watch the angle of the bounce."
+help2_line5 "Broken bricks drop score gems. Catch them with the bat for extra points."
+help3_title "Bonuses"
+help3_line1 "Some bricks release a spinning gem. Catch it with the bat to use it."
+help3_line2 "Magnet: the ball sticks to the bat until you click again."
+help3_line3 "Wide bat, slow balls, multiple balls and the guard band make life easier."
+help3_line4 "Extra life and next level are rare: do not let them fall."
+help3_line5 "Explosive and acid balls tear through bricks. Lightning strikes them from above."
+help4_title "Beware"
+help4_line1 "Not every gem is a friend. Read the name that appears when you catch it."
+help4_line2 "Narrow bat and fast balls make the field harder to hold."
+help4_line3 "Crazy balls wander off their course; a frozen bat cannot move for a moment."
+help4_line4 "Minus points take from your score. Leave those gems to fall."
+help4_line5 "When in doubt, keep your eyes on the lowest ball."
+help5_title "Weapons"
+help5_line1 "The minigun, the laser and rockets mount on the bat. Click to fire."
+help5_line2 "Hold the button down for the minigun: it keeps firing while shots last."
+help5_line3 "Laser bolts pierce a row of bricks; rockets blow up whatever they hit."
+help5_line4 "The counter at the right of the screen shows the shots you have left."
+help6_title "Difficulty and awards"
+help6_line1 "Finish the campaign and it begins again, harder: Normal, then Hard, then Insane."
+help6_line2 "Balls are faster at each step, and every point counts for more."
+help6_line3 "Fourteen trophies reward feats of skill. See them under Awards in the menu."
+help6_line4 "Each player has a profile of their own, with their progress and trophies."
+help6_line5 "Quillent: made with our own code, models, pictures and music. Have fun!"

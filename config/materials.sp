@@ -128,6 +128,18 @@ skin.bonus_carrier
         v_spec_material (1.0, 1.0, 1.0, 1.0)
     }
 }
+trophy
+{
+    effect "skin_mesh"
+    cube_tex_0 "sky"
+    efx_const
+    {
+        f_reflectivity 0.45
+        b_spec_enable "true"
+        f_spec_power 48.0
+        v_spec_material (1.0, 0.95, 0.8, 1.0)
+    }
+}
 skin.power_up
 {
     effect "skin_mesh"

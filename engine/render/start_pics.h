@@ -59,6 +59,8 @@ public:
     const std::vector<pic_stage>& stages() const { return m_stages; }
     std::size_t current() const { return m_current; }
     const fade_timer& fader() const { return m_fader; }
+    // The application fades the pictures out early (Escape).
+    fade_timer& fader() { return m_fader; }
     float seconds_since_start() const { return m_seconds; }
 
 private:

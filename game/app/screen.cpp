@@ -1,6 +1,14 @@
 #include "game/app/screen.h"
 
+#include "game/store/session_settings.h"
 #include "platform/win32/virtual_keys.h"
+
+std::int32_t menu_opening_page(const session_settings& settings)
+{
+    if (settings.m_show_completion)
+        return 9;
+    return settings.m_new_hiscore ? 4 : 0;
+}
 
 std::int32_t blank_screen::update(const vask::camera_matrices&, vask::time_stamp, const std::vector<vask::mouse_event>&)
 {
@@ -13,7 +21,7 @@ void blank_screen::on_key(std::uint32_t virtual_key, bool down)
         m_quit = true;
 }
 
-std::unique_ptr<screen> make_blank_screen(std::int32_t id)
+std::unique_ptr<screen> make_blank_screen(std::int32_t id, screen_services&)
 {
     if (id == screen::k_menu || id == screen::k_game)
         return std::make_unique<blank_screen>();

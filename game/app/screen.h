@@ -1,7 +1,8 @@
 #pragma once
 
-// The interface of the application's screens (the menu and the game), and the
-// blank screen the application runs where no other screen is made.
+// The interface of the application's screens (the menu and the game), the services
+// the application builds them from, and the blank screen it runs where no other
+// screen is made.
 
 #include "engine/core/time.h"
 #include "engine/render/camera.h"
@@ -10,7 +11,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
+
+class app_config;
+class ui_context;
+struct session_settings;
+
+namespace vask {
+class dx9_device;
+class material_manager;
+class particle_effect_manager;
+class resource_manager;
+class sound_device;
+}  // namespace vask
 
 class screen {
 public:
@@ -39,8 +53,42 @@ public:
     virtual void on_key(std::uint32_t virtual_key, bool down) = 0;
 };
 
-// Makes the screen of an id; null for an id without a screen.
-using screen_maker = std::function<std::unique_ptr<screen>(std::int32_t id)>;
+// What the game screen is asked to play: the application camera's matrices (kept
+// up to date by the application) and the level file given at start, or empty for
+// the campaign level the profile names.
+struct level_request {
+    const vask::camera_matrices* m_matrices = nullptr;
+    std::wstring m_level_name;
+};
+
+// The application's services a screen is built from; all owned by the application,
+// which outlives every screen. The application prepares the profile and the
+// session's flags around the making:
+// - menu: made while m_settings.m_show_completion still says whether the campaign
+//   was just completed; the maker opens it on menu_opening_page when that is not 0.
+//   The application then raises the profile's difficulty and clears the flag.
+// - game: made after the application cleared the hi-score request and started a new
+//   game in the profile when none was interrupted.
+struct screen_services {
+    vask::dx9_device& m_device;
+    vask::resource_manager& m_resources;
+    vask::material_manager& m_materials;
+    vask::particle_effect_manager& m_effects;
+    ui_context& m_ui;
+    session_settings& m_settings;
+    app_config& m_config;
+    vask::sound_device& m_sound;  // a silent device where there is no sound
+    level_request m_level;
+};
+
+// The page a newly made menu opens on: 9 (game completion) when the campaign was
+// just completed, else 4 (hi-scores) after a game with a new hi-score, else 0 (its
+// own first page).
+std::int32_t menu_opening_page(const session_settings& settings);
+
+// Makes the screen of an id from the services; null for an id without a screen.
+// The struct is made for the call; the services it names outlive every screen.
+using screen_maker = std::function<std::unique_ptr<screen>(std::int32_t id, screen_services& services)>;
 
 // Draws nothing over the frame's clear; Escape quits.
 class blank_screen final : public screen {
@@ -59,4 +107,4 @@ private:
 };
 
 // A blank screen for the menu's and the game's ids, none for the others.
-std::unique_ptr<screen> make_blank_screen(std::int32_t id);
+std::unique_ptr<screen> make_blank_screen(std::int32_t id, screen_services& services);

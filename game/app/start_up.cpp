@@ -249,7 +249,7 @@ int app_main(std::span<const std::wstring> arguments, const screen_maker& make_s
         sound->m_sound_attenuation = vask::volume_to_attenuation(config.m_sound_volume);
         sound->m_music_attenuation = vask::volume_to_attenuation(config.m_music_volume);
 
-        application = std::make_unique<game_app>(hwnd, *device, sound, mouse.get(), options, make_screen);
+        application = std::make_unique<game_app>(hwnd, *device, *sound, mouse.get(), options, make_screen);
         window.set_mouse_listener(application.get());
         window.set_key_listener(application.get());
         window.set_message_hook(application.get());

@@ -103,11 +103,15 @@ image icon(const std::string& name, int size, rgba top, rgba bottom, const std::
 
 float heart(float x, float y, float s)
 {
-    // Two circles over a turned square.
-    const float u = x / s, v = -y / s + 0.15f;
-    const float c1 = std::hypot(u - 0.25f, v - 0.2f) - 0.28f, c2 = std::hypot(u + 0.25f, v - 0.2f) - 0.28f;
-    const float rx = (u + v) * 0.7071f, ry = (v - u) * 0.7071f;
-    const float sq = rounded_box(rx + 0.16f, ry + 0.16f, 0.3f, 0.3f, 0.05f);
+    // A square standing on its corner with a circle on each of its two upper sides:
+    // d is the square's half diagonal; the shape is centred in the image (y up).
+    constexpr float d = 0.37f;
+    constexpr float half_side = d * 0.70710678f;
+    const float u = x / s, v = -y / s + 0.1035f * d;
+    const float c1 = std::hypot(u - d / 2, v - d / 2) - half_side;
+    const float c2 = std::hypot(u + d / 2, v - d / 2) - half_side;
+    const float rx = (u + v) * 0.70710678f, ry = (v - u) * 0.70710678f;
+    const float sq = rounded_box(rx, ry, half_side, half_side, 0.02f);
     return std::min({c1, c2, sq}) * s;
 }
 

@@ -698,6 +698,226 @@ canvas trophy_gold()
     });
 }
 
+// ---- Balls ---------------------------------------------------------------------
+
+// A ball's skin: a base colour with two bands round it, so that its spin shows.
+canvas ball_skin(std::uint32_t base, std::uint32_t band, std::uint32_t seed)
+{
+    return paint(128, 64, [=](float u, float v) {
+        const float grain = fbm(u * 8.0f, v * 4.0f, 8, 3, seed) * 0.12f;
+        const float stripe = std::abs(std::fmod(u * 4.0f + 0.25f * std::sin(v * 2.0f * k_pi), 1.0f) - 0.5f);
+        colour c = stripe < 0.08f ? hex(band) : hex(base);
+        return scale(c, 0.94f + grain);
+    });
+}
+
+// ---- Particles -----------------------------------------------------------------
+// White shapes whose alpha is the shape: the particle's colour tints them.
+
+canvas particle_sprite(int size, const std::function<float(float, float)>& alpha)
+{
+    return paint(size, size, [&](float u, float v) { return colour{1.0f, 1.0f, 1.0f, clamp01(alpha(u, v))}; });
+}
+
+float radius_from_centre(float u, float v) { return std::hypot(u - 0.5f, v - 0.5f) * 2.0f; }
+
+// A hot point with a short soft halo.
+canvas spark_sprite()
+{
+    return particle_sprite(32, [](float u, float v) {
+        const float r = radius_from_centre(u, v);
+        return std::exp(-r * r * 18.0f) + 0.35f * clamp01(1.0f - r);
+    });
+}
+
+// A wide soft light.
+canvas glow_sprite()
+{
+    return particle_sprite(64, [](float u, float v) {
+        const float r = radius_from_centre(u, v);
+        return std::pow(clamp01(1.0f - r), 2.2f);
+    });
+}
+
+// A billow of noise that fades to its rim.
+canvas smoke_sprite()
+{
+    return particle_sprite(64, [](float u, float v) {
+        const float r = radius_from_centre(u, v);
+        const float n = fbm(u * 4.0f, v * 4.0f, 4, 4, 901);
+        return clamp01(1.0f - r * (1.1f - n * 0.5f)) * (0.45f + 0.75f * n);
+    });
+}
+
+canvas flake_sprite()
+{
+    constexpr float texel = 1.0f / 32.0f;
+    return particle_sprite(32, [](float u, float v) {
+        const point p{u, v};
+        float d = 1e9f;
+        for (int i = 0; i < 3; ++i) {
+            const float a = k_pi * float(i) / 3.0f + k_pi / 6.0f;
+            const point e{0.4f * std::cos(a), 0.4f * std::sin(a)};
+            d = sd_union(d, sd_segment(p, {0.5f - e.m_x, 0.5f - e.m_y}, {0.5f + e.m_x, 0.5f + e.m_y}, 0.04f));
+        }
+        return coverage(d, texel) + 0.3f * clamp01(1.0f - radius_from_centre(u, v));
+    });
+}
+
+canvas ring_sprite()
+{
+    return particle_sprite(64, [](float u, float v) {
+        const float r = radius_from_centre(u, v);
+        return std::exp(-std::pow((r - 0.8f) * 9.0f, 2.0f));
+    });
+}
+
+// A splinter of a broken brick: an uneven quad with a light face.
+canvas shard_sprite()
+{
+    constexpr float texel = 1.0f / 32.0f;
+    return paint(32, 32, [](float u, float v) {
+        const point p{u, v};
+        const float d = sd_union(sd_triangle(p, {0.15f, 0.3f}, {0.8f, 0.12f}, {0.62f, 0.86f}),
+                                 sd_triangle(p, {0.15f, 0.3f}, {0.62f, 0.86f}, {0.2f, 0.7f}));
+        const float shade = 0.75f + 0.4f * (1.0f - v) - 0.2f * u;
+        return colour{shade, shade, shade, coverage(d, texel)};
+    });
+}
+
+// A ring with a highlight at its upper left.
+canvas bubble_sprite()
+{
+    return particle_sprite(32, [](float u, float v) {
+        const float r = radius_from_centre(u, v);
+        const float rim = std::exp(-std::pow((r - 0.82f) * 10.0f, 2.0f));
+        const float glint = std::exp(-(std::pow(u - 0.36f, 2.0f) + std::pow(v - 0.34f, 2.0f)) * 260.0f);
+        return rim * 0.9f + glint + 0.12f * clamp01(1.0f - r);
+    });
+}
+
+// Four frames of a flickering tongue of flame, one above the other: a particle's
+// cell row steps down the strip by whole frames only when the strip has one column.
+canvas flame_strip()
+{
+    constexpr int frame = 32;
+    return paint(frame, frame * 4, [&](float x, float w) {
+        const float cell = std::floor(w * 4.0f);
+        const float v = w * 4.0f - cell;
+        const float sway = 0.06f * std::sin(v * 9.0f + cell * 1.7f);
+        const float width = 0.34f * std::pow(clamp01(v), 0.7f) * (1.0f - 0.2f * std::sin(cell * 2.3f + v * 5.0f));
+        const float across = std::abs(x - 0.5f - sway);
+        const float body = clamp01(1.0f - across / std::max(width, 0.001f)) * clamp01((1.0f - v) * 8.0f);
+        const float heat = body * (0.6f + 0.4f * fbm(x * 4.0f, v * 4.0f + cell, 4, 3, 911));
+        const float core = clamp01(heat * 1.6f - 0.4f);
+        return colour{1.0f, 0.55f + 0.45f * core, 0.2f + 0.8f * core * core, clamp01(heat * 1.3f)};
+    });
+}
+
+// A jagged streak of light down the middle, for lightning.
+canvas bolt_sprite()
+{
+    return paint(32, 128, [](float u, float v) {
+        float centre = 0.5f;
+        for (int octave = 0; octave < 3; ++octave) {
+            const float f = float(4 << octave);
+            centre += (value_noise(v * f, 0.5f, int(f), 921 + octave) - 0.5f) * 0.5f / float(1 << octave);
+        }
+        const float d = std::abs(u - centre) * 32.0f;
+        const float a = std::exp(-d * d * 0.5f) + 0.4f * std::exp(-d * 0.35f);
+        return colour{0.85f + 0.15f * std::exp(-d), 0.9f + 0.1f * std::exp(-d), 1.0f, clamp01(a)};
+    });
+}
+
+// A four-pointed twinkle.
+canvas star_sprite()
+{
+    return particle_sprite(32, [](float u, float v) {
+        const float x = std::abs(u - 0.5f) * 2.0f;
+        const float y = std::abs(v - 0.5f) * 2.0f;
+        const float rays = std::exp(-x * 14.0f) * clamp01(1.0f - y) + std::exp(-y * 14.0f) * clamp01(1.0f - x);
+        return rays + std::exp(-(x * x + y * y) * 12.0f);
+    });
+}
+
+// A falling drop: round below, pointed above.
+canvas drop_sprite()
+{
+    constexpr float texel = 1.0f / 32.0f;
+    return particle_sprite(32, [](float u, float v) {
+        const point p{u, v};
+        const float d = sd_union(sd_circle(p, {0.5f, 0.64f}, 0.22f), sd_triangle(p, {0.3f, 0.58f}, {0.7f, 0.58f}, {0.5f, 0.1f}));
+        return coverage(d, texel) * (0.7f + 0.3f * (1.0f - v));
+    });
+}
+
+// ---- Start pictures ------------------------------------------------------------
+
+// The studio's mark: a stylised feather (a quill) over the name's initial ring, on
+// a dark ground that the start pictures fade from.
+canvas studio_logo()
+{
+    constexpr int w = 512;
+    constexpr int h = 256;
+    const float texel = 1.0f / h;
+    return paint(w, h, [&](float u, float v) {
+        const point p{u * 2.0f, v};
+        colour c = mix(hex(0x141a2c), hex(0x05060c), clamp01(std::hypot(p.m_x - 1.0f, p.m_y - 0.5f)));
+        const float ring = std::abs(sd_circle(p, {1.0f, 0.46f}, 0.3f)) - 0.03f;
+        // The quill: a long leaf between two arcs, with its shaft.
+        const float leaf = std::max(sd_circle(p, {1.32f, 0.62f}, 0.42f), sd_circle(p, {0.72f, 0.34f}, 0.42f));
+        const float shaft = sd_segment(p, {0.78f, 0.82f}, {1.28f, 0.14f}, 0.012f);
+        const float quill = sd_union(leaf, shaft);
+        c = mix(c, hex(0x3a4a7a), coverage(ring - 0.025f, texel) * 0.6f);
+        c = mix(c, mix(hex(0xf2d680), hex(0xc0882a), v), coverage(ring, texel));
+        c = mix(c, mix(hex(0xfff8e8), hex(0x9ad0ff), clamp01(v * 1.4f)), coverage(quill, texel));
+        c = mix(c, hex(0x203050), coverage(shaft, texel) * 0.6f);
+        return c;
+    });
+}
+
+// The game's title card: the word QUILLENT spelt in bricks above a bat and a ball.
+canvas title_logo()
+{
+    constexpr int w = 1024;
+    constexpr int h = 512;
+    const float texel = 1.0f / h;
+    // Five-by-seven cell letters, '#' a brick.
+    static const char* const letters[8][7] = {
+        {" ### ", "#   #", "#   #", "#   #", "# # #", "#  # ", " ## #"},
+        {"#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "},
+        {" ### ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "},
+        {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"},
+        {"#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"},
+        {"#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"},
+        {"#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"},
+        {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "},
+    };
+    static const std::uint32_t hues[] = {0xd83a34, 0xf08a24, 0xf2d03b, 0x4cc35a, 0x36c6d8, 0x3a6fe0, 0x9a4ad8, 0xd83a34};
+    return paint(w, h, [&](float u, float v) {
+        const point p{u * 2.0f, v};
+        colour c = mix(hex(0x1c2a5a), hex(0x04050c), clamp01(std::hypot(p.m_x - 1.0f, p.m_y - 0.4f) * 0.9f));
+        constexpr float cell = 0.036f;
+        constexpr float left = 1.0f - (8.0f * 6.0f - 1.0f) * cell / 2.0f;
+        constexpr float top = 0.18f;
+        const int column = int(std::floor((p.m_x - left) / cell));
+        const int row = int(std::floor((p.m_y - top) / cell));
+        if (column >= 0 && column < 48 && row >= 0 && row < 7 && column % 6 < 5 &&
+            letters[column / 6][row][column % 6] == '#') {
+            const point centre{left + (float(column) + 0.5f) * cell, top + (float(row) + 0.5f) * cell};
+            const float d = sd_box(p, centre, cell * 0.44f, cell * 0.4f, cell * 0.1f);
+            const colour brick = scale(hex(hues[column / 6]), 1.2f - (p.m_y - centre.m_y) / cell);
+            c = mix(c, brick, coverage(d, texel));
+        }
+        const float bat = sd_box(p, {1.0f, 0.82f}, 0.16f, 0.022f, 0.02f);
+        c = mix(c, mix(hex(0x9ad8f0), hex(0x1a5a7a), clamp01((p.m_y - 0.8f) * 25.0f)), coverage(bat, texel));
+        const float ball = sd_circle(p, {1.08f, 0.7f}, 0.03f);
+        c = mix(c, hex(0x7ae0ff), clamp01(std::exp(-std::max(ball, 0.0f) * 30.0f) * 0.5f));
+        c = mix(c, hex(0xffffff), coverage(ball, texel));
+        return c;
+    });
+}
+
 // ---- The sky -------------------------------------------------------------------
 
 // One face of the sky cube: the direction of each texel through the face, a
@@ -787,6 +1007,25 @@ std::vector<texture_recipe> make_texture_recipes()
     add("projectile/laser_beam", [] { return glow_strip(0xe8ffff, 0x20a0ff); });
     add("projectile/rocket", rocket_texture);
     add("trophy/gold", trophy_gold);
+
+    add("ball/plain", [] { return ball_skin(0xf4f6fa, 0x9ab4e0, 1001); });
+    add("ball/explosive", [] { return ball_skin(0xf06a24, 0x401008, 1002); });
+    add("ball/acid", [] { return ball_skin(0x8ae03a, 0x1a5a10, 1003); });
+    add("ball/acid_explosive", [] { return ball_skin(0xd8d030, 0xd0401a, 1004); });
+
+    add("particle/spark", spark_sprite);
+    add("particle/glow", glow_sprite);
+    add("particle/smoke", smoke_sprite);
+    add("particle/flake", flake_sprite);
+    add("particle/ring", ring_sprite);
+    add("particle/shard", shard_sprite);
+    add("particle/bubble", bubble_sprite);
+    add("particle/flame", flame_strip);
+    add("particle/bolt", bolt_sprite);
+    add("particle/star", star_sprite);
+    add("particle/drop", drop_sprite);
+    add("logo/studio", studio_logo);
+    add("logo/title", title_logo);
     return out;
 }
 

@@ -6,7 +6,9 @@
 #include "engine/core/virtual_file_system.h"
 #include "engine/core/compat.h"
 #include "platform/d3d9/null_backend.h"
+#include "engine/audio/sound_device.h"
 #include "tests/engine/render/log_capture.h"
+#include "tests/game/app/app_files.h"
 #include "tests/engine/render/null_device_fixture.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/virtual_keys.h"
@@ -64,12 +66,7 @@ protected:
         m_old_cwd = fs::current_path();
         m_root = fs::temp_directory_path() / ("quillent_run_" + std::to_string(::getpid()));
         fs::remove_all(m_root);
-        fs::create_directories(m_root / "run" / "config");
-        std::ofstream(m_root / "run" / "config" / "lang.sp")
-            << "window_title \"Quillent\"\n"
-               "err_cannot_create_direct3d9 \"no graphics\"\n"
-               "err_cannot_create_main_window \"no window\"\n"
-               "err_cannot_create_direct3ddevice \"no device\"\n";
+        app_testing::app_files().write_to(m_root / "run");
         fs::current_path(m_root / "run");
         ::setenv("XDG_DATA_HOME", (m_root / "home").c_str(), 1);
         // A window destroyed by an earlier test left its quit, which would end the loop at once.
@@ -91,7 +88,7 @@ protected:
     {
         std::vector<std::wstring> arguments{vask::module_file_name()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        return guarded_main(arguments, [this](std::int32_t id) -> std::unique_ptr<screen> {
+        return guarded_main(arguments, [this](std::int32_t id, screen_services&) -> std::unique_ptr<screen> {
             return std::make_unique<recording_screen>(m_run, id);
         });
     }
@@ -240,13 +237,24 @@ private:
 
 class game_app_frames : public vask::testing::null_device_fixture {
 protected:
+    void SetUp() override
+    {
+        null_device_fixture::SetUp();
+        m_mounted = std::make_unique<app_testing::mounted_app_files>(m_files);
+    }
+    void TearDown() override
+    {
+        null_device_fixture::TearDown();
+        m_mounted.reset();
+    }
+
     std::unique_ptr<game_app> make_app(std::vector<std::int32_t> menu_results)
     {
         make_device();
         m_options.m_config = std::make_unique<app_config>();
         return std::make_unique<game_app>(
-            m_window->handle(), *m_device, nullptr, nullptr, m_options,
-            [this, menu_results](std::int32_t id) -> std::unique_ptr<screen> {
+            m_window->handle(), *m_device, m_sound, nullptr, m_options,
+            [this, menu_results](std::int32_t id, screen_services&) -> std::unique_ptr<screen> {
                 if (id == 3)
                     return nullptr;
                 return std::make_unique<scripted_screen>(m_log, id,
@@ -254,6 +262,9 @@ protected:
             });
     }
 
+    app_testing::app_files m_files;
+    std::unique_ptr<app_testing::mounted_app_files> m_mounted;
+    vask::sound_device m_sound{nullptr};
     start_options m_options;
     std::vector<std::string> m_log;
 };

@@ -19,7 +19,7 @@ endfunction()
 
 # The first run makes the folder, yet reports the trailing-separator path once.
 foreach(run first later)
-  execute_process(COMMAND ${run_program} -log WORKING_DIRECTORY "${SOURCE_DIR}" RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND ${run_program} -log WORKING_DIRECTORY "${RUN_DIR}" RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${run} run failed (${rc}): ${err}")
   endif()

@@ -1,0 +1,71 @@
+// An acid ball: green drops that run off it and fall.
+// Every system takes the keys of _base and changes some; velocities and
+// accelerations are distances over a particle's life.
+
+_base
+{
+    speed (1, 1)
+    scale (0, 0)
+    aspect (1, 1)
+    rotation (0, 0)
+    color ((1, 1, 1, 1), (1, 1, 1, 1), (1, 1, 1, 0))
+    color_mid_k 0.5
+    texture (0, 0)
+    a0 (0, 0, 0)
+    move_type 0
+    emit_velocity 0
+    emit_position 0
+    p0 (0, 0, 0)
+    p1 (0, 0, 0)
+    v0 (0, 0, 0)
+    v1 (0, 0, 0)
+    initial_rotation (0, 360)
+    initial_scale (0.3, 0.3)
+    emit_offset (0, 0, 0)
+    emit_params (0, 0, 0, 0)
+    length 1.0
+    cycles 0
+    offset 0
+    particle_count 16
+    emit_period 1.0
+    material_id 1
+    texture_id "particle/spark"
+    frame_cells (1, 1)
+    frames 1
+    orient_type 0
+    trail_count 0
+    trail_time 0
+}
+
+drops : _base
+{
+    length 0.7
+    particle_count 10
+    material_id 0
+    texture_id "particle/drop"
+    emit_position 1
+    p1 (0.4, 0.9, 0)
+    emit_params (90, 180, 0, 360)
+    emit_velocity 0
+    v0 (-0.1, -0.2, -0.1)
+    v1 (0.1, 0, 0.1)
+    a0 (0, -1.2, 0)
+    initial_rotation (180, 180)
+    initial_scale (0.08, 0.14)
+    color ((0.6, 1, 0.2, 1), (0.45, 0.9, 0.1, 0.9), (0.3, 0.7, 0.05, 0))
+}
+
+fumes : _base
+{
+    length 1.0
+    particle_count 6
+    texture_id "particle/glow"
+    emit_position 1
+    p1 (0.4, 0, 0)
+    emit_params (0, 90, 0, 360)
+    emit_velocity 0
+    v0 (-0.1, 0.3, -0.1)
+    v1 (0.1, 0.6, 0.1)
+    initial_scale (0.25, 0.35)
+    color ((0.5, 1, 0.2, 0), (0.4, 0.9, 0.1, 0.4), (0.3, 0.8, 0.1, 0))
+}

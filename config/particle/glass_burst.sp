@@ -1,0 +1,74 @@
+// A glass brick shattering: pale shards and glints.
+// Every system takes the keys of _base and changes some; velocities and
+// accelerations are distances over a particle's life.
+
+_base
+{
+    speed (1, 1)
+    scale (0, 0)
+    aspect (1, 1)
+    rotation (0, 0)
+    color ((1, 1, 1, 1), (1, 1, 1, 1), (1, 1, 1, 0))
+    color_mid_k 0.5
+    texture (0, 0)
+    a0 (0, 0, 0)
+    move_type 0
+    emit_velocity 0
+    emit_position 0
+    p0 (0, 0, 0)
+    p1 (0, 0, 0)
+    v0 (0, 0, 0)
+    v1 (0, 0, 0)
+    initial_rotation (0, 360)
+    initial_scale (0.3, 0.3)
+    emit_offset (0, 0, 0)
+    emit_params (0, 0, 0, 0)
+    length 1.0
+    cycles 0
+    offset 0
+    particle_count 16
+    emit_period 1.0
+    material_id 1
+    texture_id "particle/spark"
+    frame_cells (1, 1)
+    frames 1
+    orient_type 0
+    trail_count 0
+    trail_time 0
+}
+
+shards : _base
+{
+    cycles 1
+    emit_period 0.05
+    length 1.0
+    particle_count 22
+    material_id 0
+    texture_id "particle/shard"
+    emit_position 0
+    p0 (-1, -0.3, -0.5)
+    p1 (1, 0.3, 0.5)
+    emit_velocity 1
+    v1 (2.5, 4.0, 0)
+    a0 (0, -8, 0)
+    rotation (0, 720)
+    initial_scale (0.1, 0.25)
+    color ((0.8, 0.95, 1, 0.9), (0.7, 0.9, 1, 0.7), (0.6, 0.85, 1, 0))
+}
+
+glints : _base
+{
+    cycles 1
+    emit_period 0.05
+    length 0.6
+    particle_count 8
+    texture_id "particle/star"
+    emit_position 0
+    p0 (-1, -0.3, -0.5)
+    p1 (1, 0.6, 0.5)
+    emit_velocity 3
+    scale (0.1, 0.5)
+    initial_scale (0.1, 0.2)
+    rotation (0, 90)
+    color ((1, 1, 1, 0), (0.9, 1, 1, 1), (0.8, 0.9, 1, 0))
+}

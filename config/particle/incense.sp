@@ -1,0 +1,56 @@
+// A temple: threads of incense smoke rising through the hall.
+// Every system takes the keys of _base and changes some; velocities and
+// accelerations are distances over a particle's life.
+
+_base
+{
+    speed (1, 1)
+    scale (0, 0)
+    aspect (1, 1)
+    rotation (0, 0)
+    color ((1, 1, 1, 1), (1, 1, 1, 1), (1, 1, 1, 0))
+    color_mid_k 0.5
+    texture (0, 0)
+    a0 (0, 0, 0)
+    move_type 0
+    emit_velocity 0
+    emit_position 0
+    p0 (0, 0, 0)
+    p1 (0, 0, 0)
+    v0 (0, 0, 0)
+    v1 (0, 0, 0)
+    initial_rotation (0, 360)
+    initial_scale (0.3, 0.3)
+    emit_offset (0, 0, 0)
+    emit_params (0, 0, 0, 0)
+    length 1.0
+    cycles 0
+    offset 0
+    particle_count 16
+    emit_period 1.0
+    material_id 1
+    texture_id "particle/spark"
+    frame_cells (1, 1)
+    frames 1
+    orient_type 0
+    trail_count 0
+    trail_time 0
+}
+
+smoke : _base
+{
+    length 5.0
+    particle_count 30
+    material_id 0
+    texture_id "particle/smoke"
+    emit_position 0
+    p0 (-13, -2, -13)
+    p1 (13, -1.5, 13)
+    emit_velocity 0
+    v0 (-0.6, 3, -0.6)
+    v1 (0.6, 4.5, 0.6)
+    scale (0.2, 1.2)
+    initial_scale (0.3, 0.5)
+    rotation (0, 120)
+    color ((0.9, 0.85, 0.8, 0), (0.85, 0.8, 0.78, 0.2), (0.8, 0.8, 0.8, 0))
+}
