@@ -1,5 +1,6 @@
 #include "game/app/screen.h"
 #include "game/app/start_up.h"
+#include "game/session/game_screen.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/process.h"
 #include "platform/win32/text_encoding.h"
@@ -16,5 +17,9 @@ int main(int argc, char** argv)
     std::vector<std::wstring> arguments;
     for (int i = 0; i < argc; ++i)
         arguments.push_back(win32::multi_byte_to_wide_char(argv[i]));
-    return guarded_main(arguments, make_blank_screen);
+    return guarded_main(arguments, [](std::int32_t id, screen_services& services) -> std::unique_ptr<screen> {
+        if (id == screen::k_game)
+            return std::make_unique<game_screen>(services);
+        return make_blank_screen(id, services);
+    });
 }

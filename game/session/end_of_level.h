@@ -22,6 +22,8 @@ struct level_statistics {
     std::int32_t m_blobs_caught = 0;
     std::int32_t m_bonuses_spawned = 0;
     std::int32_t m_bonuses_caught = 0;
+
+    friend bool operator==(const level_statistics&, const level_statistics&) = default;
 };
 
 // Achievement numbers the rules award.

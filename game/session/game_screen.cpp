@@ -107,14 +107,14 @@ std::shared_ptr<ball> spawn_ball(world_services& services, vask::time_stamp time
     return b;
 }
 
-game_screen::game_screen(const game_screen_services& s)
-    : m_device(s.m_device), m_materials(s.m_materials), m_resources(s.m_resources), m_effects(s.m_effects),
-      m_ui(s.m_ui), m_settings(s.m_settings), m_config(s.m_config), m_app_camera(s.m_app_camera),
-      m_level_name(s.m_level_name), m_world(*s.m_resources, *s.m_materials, s.m_effects, s.m_skin_folder),
-      m_layout(vask::make_screen_layout(static_cast<std::int32_t>(s.m_device->viewport().m_width),
-                                        static_cast<std::int32_t>(s.m_device->viewport().m_height))),
-      m_machine(*this, *s.m_config, *s.m_settings,
-                [ui = s.m_ui](std::int32_t index) { return ui->level_number(index); })
+game_screen::game_screen(screen_services& s, const std::wstring& skin_folder)
+    : m_device(&s.m_device), m_materials(&s.m_materials), m_resources(&s.m_resources), m_effects(&s.m_effects),
+      m_ui(&s.m_ui), m_settings(&s.m_settings), m_config(&s.m_config), m_app_camera(s.m_level.m_matrices),
+      m_level_name(s.m_level.m_level_name), m_world(s.m_resources, s.m_materials, &s.m_effects, skin_folder),
+      m_layout(vask::make_screen_layout(static_cast<std::int32_t>(s.m_device.viewport().m_width),
+                                        static_cast<std::int32_t>(s.m_device.viewport().m_height))),
+      m_machine(*this, s.m_config, s.m_settings,
+                [ui = &s.m_ui](std::int32_t index) { return ui->level_number(index); })
 {
     if (const auto bricks = vask::props::load_stream(vask::config_folder + L"brick_config.sp"))
         load_brick_config(*bricks, m_brick_types);
@@ -155,7 +155,7 @@ game_screen::game_screen(const game_screen_services& s)
         if (m_music && m_music->m_object) {
             m_music->m_object->play();
             m_music->m_object->set_loop(true);
-            m_music->m_object->set_volume(vask::volume_to_attenuation(0.0f));
+            m_music->m_object->set_volume(0);
         }
     }
 }
@@ -176,6 +176,7 @@ std::int32_t game_screen::update(const vask::camera_matrices&, vask::time_stamp 
 {
     m_layout = vask::make_screen_layout(static_cast<std::int32_t>(m_device->viewport().m_width),
                                         static_cast<std::int32_t>(m_device->viewport().m_height));
+    m_gui_events.clear();
     vask::igui::convert_mouse_events(events, m_gui_events);
     return m_machine.update(now);
 }
@@ -295,11 +296,7 @@ void game_screen::finish_level(vask::time_stamp)
 
 void game_screen::update_level(vask::time_stamp t) { m_arena->update(m_camera_matrices, t); }
 
-void game_screen::update_effects(vask::time_stamp t)
-{
-    if (m_effects)
-        m_effects->update(t);
-}
+void game_screen::update_effects(vask::time_stamp t) { m_effects->update(t); }
 
 bool game_screen::bat_locked() const { return (m_bat->m_flags & bat::k_frozen) != 0; }
 void game_screen::set_bat_control(float value) { m_bat->m_control = value; }
@@ -499,8 +496,7 @@ void game_screen::draw()
     device->begin_scene();
     m_arena->draw_surroundings(m_camera_matrices);
     m_arena->draw(m_camera_matrices);
-    if (m_effects)
-        m_effects->draw(m_camera_matrices, 0);
+    m_effects->draw(m_camera_matrices, 0);
     vask::quad_batch& quads = m_ui->quads();
     quads.begin();
     vask::igui::render(m_ui->gui(), false);

@@ -39,27 +39,14 @@ class ui_context;
 struct ball_config;
 struct session_settings;
 
-// What the application lends the game screen; nothing is owned.
-struct game_screen_services {
-    vask::dx9_device* m_device = nullptr;
-    vask::material_manager* m_materials = nullptr;
-    vask::resource_manager* m_resources = nullptr;
-    vask::particle_effect_manager* m_effects = nullptr;
-    ui_context* m_ui = nullptr;
-    session_settings* m_settings = nullptr;
-    app_config* m_config = nullptr;
-    const vask::camera_matrices* m_app_camera = nullptr;  // kept, not used
-    std::wstring m_level_name;                            // the start options' level; empty in normal play
-    // The skinned models' folder, for a resource manager without a skinned-mesh cache.
-    std::wstring m_skin_folder = L"data/skin_mesh/";
-};
-
 class game_screen final : public screen, private session_parts {
 public:
     // Loads the game's records, sprites and sounds and starts the first level; throws
     // "unable to load ball config" without "ball_config.sp", and the level reader's
     // errors for a level that cannot be read.
-    explicit game_screen(const game_screen_services& services);
+    // The services outlive the screen; the skinned models come from skin_folder when
+    // the resource manager has no skinned-mesh cache.
+    explicit game_screen(screen_services& services, const std::wstring& skin_folder = L"data/skin_mesh/");
     ~game_screen() override;
     game_screen(const game_screen&) = delete;
     game_screen& operator=(const game_screen&) = delete;
