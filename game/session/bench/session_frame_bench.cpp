@@ -75,9 +75,14 @@ int main()
         session_test::player_script player(*screen, 10 * vask::k_one_second);
         screen->enter(player.m_now);
 
+        // The time of the screen's update and draw calls, the rest of the frame being
+        // the renderer's work that Present and the wait finish.
+        double submit_ms = 0.0;
         const auto frame = [&] {
             device->clear(0, nullptr, vask::get_clear_flags(dx9), 0xFF306090u, 1.0f, 0);
+            const auto start = clock_type::now();
             player.play_frame();
+            submit_ms = ms_since(start);
             device->present(nullptr, nullptr, nullptr, nullptr);
             d3d9::gl::finish(device);
         };
@@ -106,20 +111,24 @@ int main()
         for (int i = 0; i < k_warm_up_frames; ++i)
             frame();
         std::vector<double> times;
+        std::vector<double> submits;
         std::size_t fewest_balls = screen->level()->m_balls.size();
         std::size_t fewest_bricks = bricks.size();
         for (int i = 0; i < k_frames; ++i) {
             const auto start = clock_type::now();
             frame();
             times.push_back(ms_since(start));
+            submits.push_back(submit_ms);
             fewest_balls = std::min(fewest_balls, screen->level()->m_balls.size());
             fewest_bricks = std::min(fewest_bricks, bricks.size());
         }
         std::sort(times.begin(), times.end());
+        std::sort(submits.begin(), submits.end());
         std::printf("figure frame_busy_level_ms = %.3f ms\n", times[times.size() / 2]);
         std::printf("figure frame_busy_level_p99_ms = %.3f ms\n", times[times.size() * 99 / 100]);
-        std::printf("(over %d frames; at least %zu balls and %zu bricks in play)\n", k_frames, fewest_balls,
-                    fewest_bricks);
+        std::printf("(over %d frames; at least %zu balls and %zu bricks in play; the screen's update and draw "
+                    "calls %.3f ms of the median frame)\n",
+                    k_frames, fewest_balls, fewest_bricks, submits[submits.size() / 2]);
 
         // Level switches: the statistics page's OK, the fade, then the loading frame and
         // the new level's first frame.
