@@ -61,7 +61,7 @@ ring : _base
     particle_count 1
     texture_id "particle/ring"
     emit_position 2
-    orient_type 1
+    orient_type 2
     scale (0.2, 2.0)
     initial_scale (0, 0)
     color ((0.8, 0.9, 1, 1), (0.6, 0.8, 1, 0.6), (0.4, 0.6, 1, 0))

@@ -40,10 +40,11 @@ _base
 ring : _base
 {
     length 1.0
+    emit_period 0.05
     particle_count 1
     texture_id "particle/ring"
     emit_position 2
-    orient_type 1
+    orient_type 2
     scale (0.2, 1.4)
     initial_scale (0, 0)
     color ((1, 0.95, 0.7, 0.9), (0.9, 0.9, 1, 0.6), (0.6, 0.8, 1, 0))

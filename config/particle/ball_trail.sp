@@ -44,7 +44,7 @@ glow : _base
     texture_id "particle/glow"
     emit_position 2
     initial_scale (0.7, 0.8)
-    color ((0.8, 0.9, 1, 0.3), (0.8, 0.9, 1, 0.35), (0.8, 0.9, 1, 0.3))
+    color ((0.8, 0.9, 1, 0.45), (0.8, 0.9, 1, 0.55), (0.8, 0.9, 1, 0.45))
 }
 
 sparks : _base

@@ -45,7 +45,7 @@ blink : _base
     material_id 10
     texture_id "particle/glow"
     emit_position 2
-    initial_scale (0.7, 0.7)
+    initial_scale (1.4, 1.4)
     color ((1, 0.3, 0.2, 1), (1, 0.2, 0.1, 0.2), (1, 0.2, 0.1, 0))
     color_mid_k 0.3
 }

@@ -49,7 +49,7 @@ bubbles : _base
     emit_velocity 0
     v0 (-0.5, 6, -0.5)
     v1 (0.5, 9, 0.5)
-    initial_scale (0.06, 0.16)
+    initial_scale (0.14, 0.28)
     color ((0.8, 0.95, 1, 0), (0.8, 0.95, 1, 0.8), (0.9, 1, 1, 0))
     color_mid_k 0.15
 }

@@ -49,7 +49,7 @@ drips : _base
     emit_velocity 3
     a0 (0, -18, 0)
     initial_rotation (180, 180)
-    initial_scale (0.06, 0.1)
+    initial_scale (0.12, 0.18)
     color ((0.6, 0.8, 1, 0.8), (0.6, 0.8, 1, 0.8), (0.5, 0.7, 1, 0))
     color_mid_k 0.9
 }

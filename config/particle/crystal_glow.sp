@@ -45,7 +45,7 @@ pulse : _base
     texture_id "particle/glow"
     emit_position 2
     scale (0, 0.6)
-    initial_scale (0.6, 0.7)
+    initial_scale (1.2, 1.4)
     color ((0.7, 0.4, 1, 0), (0.8, 0.5, 1, 0.5), (0.6, 0.3, 1, 0))
 }
 
@@ -60,6 +60,6 @@ motes : _base
     emit_velocity 0
     v0 (0, 0.3, 0)
     v1 (0, 0.8, 0)
-    initial_scale (0.06, 0.12)
+    initial_scale (0.12, 0.2)
     color ((0.9, 0.7, 1, 0), (0.9, 0.7, 1, 0.9), (0.7, 0.5, 1, 0))
 }

@@ -40,7 +40,7 @@ _base
 embers : _base
 {
     length 3.0
-    particle_count 60
+    particle_count 90
     material_id 10
     emit_position 0
     p0 (-14, -2, -14)
@@ -48,7 +48,7 @@ embers : _base
     emit_velocity 0
     v0 (-1, 4, -1)
     v1 (1, 7, 1)
-    initial_scale (0.04, 0.09)
+    initial_scale (0.14, 0.24)
     color ((1, 0.9, 0.5, 0), (1, 0.5, 0.1, 1), (0.7, 0.1, 0, 0))
     color_mid_k 0.2
 }

@@ -49,6 +49,6 @@ flies : _base
     emit_velocity 0
     v0 (-1, -0.4, -1)
     v1 (1, 0.6, 1)
-    initial_scale (0.08, 0.14)
+    initial_scale (0.16, 0.26)
     color ((0.8, 1, 0.3, 0), (0.9, 1, 0.4, 0.9), (0.7, 1, 0.2, 0))
 }

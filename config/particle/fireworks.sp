@@ -44,7 +44,7 @@ burst_red : _base
     emit_period 0.04
     material_id 10
     emit_position 1
-    p0 (-6, 8, 6)
+    p0 (-6, 4, 6)
     p1 (0.2, 0, 0)
     emit_params (0, 180, 0, 360)
     emit_velocity 1
@@ -62,7 +62,7 @@ burst_blue : _base
     emit_period 0.04
     material_id 10
     emit_position 1
-    p0 (5, 9, 2)
+    p0 (5, 5, 2)
     p1 (0.2, 0, 0)
     emit_params (0, 180, 0, 360)
     emit_velocity 1
@@ -81,7 +81,7 @@ burst_gold : _base
     material_id 10
     texture_id "particle/star"
     emit_position 1
-    p0 (0, 10, 10)
+    p0 (0, 6, 10)
     p1 (0.2, 0, 0)
     emit_params (0, 180, 0, 360)
     emit_velocity 1

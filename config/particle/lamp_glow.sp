@@ -45,6 +45,6 @@ glow : _base
     texture_id "particle/glow"
     emit_position 2
     scale (0, 0.2)
-    initial_scale (0.8, 1.0)
+    initial_scale (1.4, 1.7)
     color ((1, 0.85, 0.5, 0.2), (1, 0.8, 0.45, 0.5), (1, 0.75, 0.4, 0.2))
 }

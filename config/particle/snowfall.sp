@@ -50,7 +50,7 @@ snow : _base
     v0 (-1, -9, -1)
     v1 (1, -8, 1)
     rotation (0, 240)
-    initial_scale (0.08, 0.16)
+    initial_scale (0.14, 0.24)
     color ((1, 1, 1, 0), (1, 1, 1, 0.9), (0.9, 0.95, 1, 0))
     color_mid_k 0.2
 }

@@ -52,7 +52,7 @@ flame : _base
     v0 (-0.05, 0.6, -0.05)
     v1 (0.05, 0.9, 0.05)
     initial_rotation (-10, 10)
-    initial_scale (0.25, 0.35)
+    initial_scale (0.4, 0.55)
     scale (0, -0.2)
     color ((1, 0.9, 0.5, 1), (1, 0.55, 0.15, 0.9), (0.7, 0.2, 0.05, 0))
 }
@@ -64,7 +64,7 @@ glow : _base
     texture_id "particle/glow"
     emit_position 2
     emit_offset (0, 0.3, 0)
-    initial_scale (1.0, 1.2)
+    initial_scale (1.6, 1.9)
     color ((1, 0.6, 0.2, 0.3), (1, 0.55, 0.2, 0.4), (1, 0.5, 0.2, 0.3))
 }
 
@@ -77,6 +77,6 @@ embers : _base
     emit_velocity 0
     v0 (-0.3, 1.2, -0.3)
     v1 (0.3, 2.2, 0.3)
-    initial_scale (0.03, 0.06)
+    initial_scale (0.06, 0.1)
     color ((1, 0.8, 0.4, 1), (1, 0.5, 0.1, 0.8), (0.8, 0.2, 0, 0))
 }

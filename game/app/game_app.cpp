@@ -72,7 +72,8 @@ void add_default_profile(app_config& config)
 
 bool has_active_profile(const app_config& config)
 {
-    return config.m_active_profile >= 0 && config.m_active_profile < static_cast<std::int32_t>(config.m_profiles.size());
+    return config.m_active_profile >= 0 &&
+           config.m_active_profile < static_cast<std::int32_t>(config.m_profiles.size());
 }
 
 }  // namespace
@@ -92,8 +93,7 @@ void frame_statistics::update(vask::time_stamp now)
     }
 }
 
-std::vector<vask::mouse_event>::const_iterator mouse_state::apply_axis_events(
-    std::vector<vask::mouse_event>::const_iterator first, std::vector<vask::mouse_event>::const_iterator last)
+mouse_state::event_iterator mouse_state::apply_axis_events(event_iterator first, event_iterator last)
 {
     for (; first != last; ++first) {
         axis* a = nullptr;
@@ -201,8 +201,9 @@ game_app::game_app(win32::hwnd window, vask::dx9_device& device, vask::sound_dev
     // Before the first effect is compiled (the UI context's).
     static_cast<vask::effect_loader&>(*m_resources->m_effect_loader).add_define("SKIN_MATRIX_ARRAY_SIZE", "30");
 
-    m_materials = std::make_unique<vask::material_manager>(vask::material_caches{
-        m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(), m_resources->m_effect_cache.get()});
+    m_materials = std::make_unique<vask::material_manager>(
+        vask::material_caches{m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
+                              m_resources->m_effect_cache.get()});
     if (const auto materials = vask::props::load_stream(vask::config_folder + L"materials.sp"))
         m_materials->parse_config(*materials);
 
@@ -248,8 +249,8 @@ void game_app::switch_screen(std::int32_t id)
     m_screen.reset();
     app_config& config = *m_options.m_config;
     session_settings& settings = *m_settings;
-    screen_services services{m_device, *m_resources, *m_materials, *m_particle_effects, *m_ui,
-                             settings, config,  m_sound,      {&m_matrices, {}}};
+    screen_services services{m_device, *m_resources, *m_materials, *m_particle_effects, *m_ui, settings, config,
+                             m_sound, {&m_matrices, {}}};
     if (id == screen::k_menu) {
         m_screen = m_make_screen(id, services);
         if (settings.m_show_completion) {
@@ -399,8 +400,8 @@ void game_app::draw_loading_screen()
     d->clear(0, nullptr, d3d9::k_clear_target | d3d9::k_clear_zbuffer, 0xFFFFFFFFu, 1.0f, 0);
     d->begin_scene();
     const d3d9::viewport& viewport = m_device.viewport();
-    const vask::screen_layout layout =
-        vask::make_screen_layout(static_cast<std::int32_t>(viewport.m_width), static_cast<std::int32_t>(viewport.m_height));
+    const vask::screen_layout layout = vask::make_screen_layout(static_cast<std::int32_t>(viewport.m_width),
+                                                                static_cast<std::int32_t>(viewport.m_height));
     vask::igui::image(gui, m_ui->loading_screen(), vask::screen_layout::scale_xywh(layout, 256, 128, 512, 512),
                       0xFFFFFFFFu);
     const std::int32_t dots = loading_dots(m_preload_index, static_cast<std::int32_t>(m_preload.size()));
@@ -513,7 +514,8 @@ void game_app::take_screenshot()
     bool saved = false;
     d3d9::surface* back = nullptr;
     if (d3d9::succeeded(m_device.device()->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, &back)) && back) {
-        saved = d3d9::succeeded(d3dx::save_surface_to_file(name, d3dx::image_file_format::k_png, back, nullptr, nullptr));
+        saved = d3d9::succeeded(
+            d3dx::save_surface_to_file(name, d3dx::image_file_format::k_png, back, nullptr, nullptr));
         back->release();
     }
     if (saved) {

@@ -63,9 +63,10 @@ struct mouse_state {
     axis m_y;
     axis m_wheel;
 
+    using event_iterator = std::vector<vask::mouse_event>::const_iterator;
+
     // Applies the axis events from first on; returns the first event that is not one.
-    std::vector<vask::mouse_event>::const_iterator apply_axis_events(std::vector<vask::mouse_event>::const_iterator first,
-                                                                     std::vector<vask::mouse_event>::const_iterator last);
+    event_iterator apply_axis_events(event_iterator first, event_iterator last);
     // Applies one button event.
     void apply_button_event(const vask::mouse_event& e);
 };

@@ -290,10 +290,10 @@ void arena::draw(const vask::camera_matrices& camera)
     std::vector<sorted_brick> sorted;
     for (const brick_list* list : {&m_bricks, &m_dying_bricks})
         for (const auto& b : *list) {
-            if (b->type().m_sorting != 0)
-                sorted.push_back({depth_through(b->m_world, camera.m_view), b.get()});
-            else if (dynamic_cast<animated_brick*>(b.get()))
+            if (dynamic_cast<animated_brick*>(b.get()))
                 skinned.push_back(b.get());
+            else if (b->type().m_sorting != 0)
+                sorted.push_back({depth_through(b->m_world, camera.m_view), b.get()});
             else
                 plain.push_back(b.get());
         }
@@ -303,7 +303,8 @@ void arena::draw(const vask::camera_matrices& camera)
             for (brick* b : plain)
                 b->draw_transparent(camera);
     }
-    // A skinned brick has no batched draw: its model is drawn on its own.
+    // A skinned brick has no batched draw (its slot-3 draw is empty): its model is
+    // drawn on its own, so that it can be seen.
     for (brick* b : skinned)
         b->draw(camera);
     if (!sorted.empty() && effect_of(sorted.front().m_brick->m_init.m_material)) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int k_slot_brick_hit = 1;
 constexpr int k_slot_border = 2;
 constexpr int k_slot_ball_lost = 3;
 constexpr int k_slot_bat = 4;
@@ -24,9 +23,9 @@ constexpr int k_slot_spawn = 9;
 
 constexpr int k_max_sub_steps = 4;
 constexpr float k_min_remaining = 0.0001f;
-constexpr float k_floor_height = 0.01f;
+constexpr float k_floor_height = 0.01f;      // bricks up to this height are solid
+constexpr float k_resting_tolerance = 0.01f;  // a brick this close to a top rests on it
 constexpr float k_field_limit = 100.0f;
-constexpr double k_fade_seconds = 0.3;
 constexpr double k_floating_text_seconds = 1.2;
 constexpr float k_max_carrier_push = 10.0f;
 
@@ -54,7 +53,8 @@ void request(vask::sound_slot_map* sounds, int slot, sound_entry* sound)
 
 float bat_line(const bat& b) { return b.m_track_start.z - b.m_half_height; }
 
-bool inside_field(const ball& b) { return std::fabs(b.m_x) <= k_field_limit && std::fabs(b.m_y) <= k_field_limit; }
+// A position that is not a number is outside too.
+bool inside_field(float x, float y) { return std::fabs(x) <= k_field_limit && std::fabs(y) <= k_field_limit; }
 
 void add_hit(hit_array& hits, d3dx::vector2 push, brick_list::iterator b, hit_cause cause)
 {
@@ -119,7 +119,8 @@ int choose_drop_kind(int brick_score, double seconds_since_drop, std::size_t bal
         return blob;
     for (int attempt = 0; attempt < 4; ++attempt) {
         const auto row = static_cast<std::size_t>(static_cast<long long>(vask::crt_rand()) *
-                                                  static_cast<long long>(bonus_drop_table.size()) / 32768);
+                                                  static_cast<long long>(bonus_drop_table.size()) /
+                                                  (vask::crt_rand_max + 1));
         const bonus_drop_row& r = bonus_drop_table[row];
         if (r.m_kind == bonus::k_multiple_balls && ball_count > 4) {
             vask::log_record(vask::log_debug()) << "bonus.multiple balls: too much balls (" << ball_count << ")\n";
@@ -274,7 +275,7 @@ void update_shots(arena& a, frame_scratch& f, vask::time_stamp now)
             s.update(now);
             // A moving shot that left the field through a gap in the walls would
             // hold one of the shot places for the rest of the level.
-            spent = kind.m_geometry_type == 0 && !(std::fabs(s.m_x) <= k_field_limit && std::fabs(s.m_y) <= k_field_limit);
+            spent = kind.m_geometry_type == 0 && !inside_field(s.m_x, s.m_y);
         }
         it = spent ? a.m_projectiles.erase(it) : std::next(it);
     }
@@ -304,7 +305,7 @@ void update_carriers(arena& a, frame_scratch& f, const vask::camera_matrices& fr
         const std::shared_ptr<bonus_carrier> c = *it;
         if (c->m_fading) {
             c->update(now, a.m_walls);
-            const bool gone = vask::seconds_between(c->m_fade_start, now) > k_fade_seconds;
+            const bool gone = vask::seconds_between(c->m_fade_start, now) > bonus_carrier::k_fade_seconds;
             it = gone ? a.m_carriers.erase(it) : std::next(it);
             continue;
         }
@@ -416,7 +417,7 @@ void move_balls(arena& a, frame_scratch& f, vask::time_stamp now)
         // A ball lost behind the bat is not lost a second time for leaving the field.
         if (move_ball(a, f, it, now))
             continue;
-        if (!inside_field(**it) && f.m_lost.push_back(it))
+        if (!inside_field((*it)->m_x, (*it)->m_y) && f.m_lost.push_back(it))
             (*it)->lose(now);
     }
     for (const auto& b : a.m_balls)
@@ -449,7 +450,7 @@ void destroy(arena& a, const hit_record& h, vask::time_stamp now)
     brick_scratch above;
     arena::collect_overlapping(a.m_bricks, b.m_box, above);
     for (const auto& it : above) {
-        if (std::fabs(b.top() - (*it)->m_base_height) > k_floor_height)
+        if (std::fabs(b.top() - (*it)->m_base_height) > k_resting_tolerance)
             continue;
         start_fall(**it, now);
         a.supports_fall(it);
@@ -492,7 +493,8 @@ void resolve_frame(arena& a, frame_scratch& f, vask::time_stamp now)
 
     if (f.m_gain != 0 && a.m_play)
         a.m_play->m_score = credit_score(
-            a.m_play->m_score, difficulty_table[static_cast<std::size_t>(a.m_difficulty)].m_score_multiplier, f.m_gain);
+            a.m_play->m_score,
+            difficulty_table[static_cast<std::size_t>(std::clamp(a.m_difficulty, 0, 2))].m_score_multiplier, f.m_gain);
 
     if (a.m_bricks.empty())
         for (const auto& b : a.m_balls)

@@ -22,7 +22,10 @@ bat::bat(world_services& services, const bat_model& model, d3dx::vector3 track_s
 d3dx::vector3 bat::position() const
 {
     const d3dx::vector3 inset(m_half_width, 0.0f, 0.0f);
-    return vask::lerp3(m_track_start + inset, m_track_end - inset, m_control);
+    // A control outside 0..1 holds the bat at an end of the track, one that is not
+    // a number at its start, so that no steering can take the bat off its track.
+    const float control = m_control >= 0.0f ? std::min(m_control, 1.0f) : 0.0f;
+    return vask::lerp3(m_track_start + inset, m_track_end - inset, control);
 }
 
 vask::oriented_box bat::box() const

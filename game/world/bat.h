@@ -57,7 +57,7 @@ public:
     // Looks the "bat" and "powerUp" bones up and logs their indexes on "game".
     bat(world_services& services, const bat_model& model, d3dx::vector3 track_start, d3dx::vector3 track_end);
 
-    // The centre never leaves the track.
+    // The centre never leaves the track, whatever the control value.
     d3dx::vector3 position() const;
     vask::oriented_box box() const;
     bounce bounce_direction(float x) const;

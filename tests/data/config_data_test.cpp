@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "engine/render/resource_list.h"
 #include "engine/render/start_pics.h"
 #include "game/world/ball.h"
+#include "game/world/brick.h"
+#include "game/world/game_config.h"
 #include "tests/data/data_check_fixture.h"
 #include "tests/data/data_names.h"
 
@@ -61,6 +64,8 @@ TEST_F(config_data_test, each_section_holds_exactly_the_keys_its_reader_takes)
           L"explosive_effect", L"acid_effect", L"lost_effect", L"new_effect"}},
         {L"config/camera_config.sp", {L"game_camera", L"fixed_camera"}, camera_rig},
         {L"config/camera_config.sp", {L"menu_camera", L"game_complete_camera"}, camera_path},
+        {L"config/achievement_config.sp", {},
+         {L"id", L"mesh", L"texture", L"material", L"text1", L"mesh_position", L"mesh_scale"}},
         {L"config/start_pics.sp", {},
          {L"background_color", L"fade_color", L"fadein_len", L"fadeout_len", L"show_len", L"position", L"size",
           L"type", L"texture"}},
@@ -209,6 +214,32 @@ TEST_F(config_data_test, every_sound_the_configuration_and_the_preload_list_name
         if (e.m_id == 's') {
             EXPECT_TRUE(sound_ok(e.m_path)) << narrow(e.m_path);
         }
+    }
+}
+
+// The play field's files through the game's own readers and their key reports: no
+// key of a file goes unread, and no key the readers take is left to its default.
+TEST_F(config_data_test, the_play_fields_readers_read_every_key_and_default_none)
+{
+    std::wostringstream carriers, projectiles, bricks;
+    load_bonus_carrier_configs(&carriers);
+    load_projectile_configs(&projectiles);
+    const std::unique_ptr<props::composite> brick_root = props::load_stream(L"config/brick_config.sp");
+    ASSERT_NE(brick_root, nullptr);
+    brick_type_map types;
+    load_brick_config(*brick_root, types, &bricks);
+    EXPECT_GE(types.size(), 7u);
+    for (const auto* report : {&carriers, &projectiles, &bricks}) {
+        std::wistringstream lines(report->str());
+        int used = 0;
+        for (std::wstring line; std::getline(lines, line);) {
+            // A section itself shows as never read in its parent: its keys are read by
+            // the section's own reader.
+            const bool section = line.starts_with(L"GARBAGE:") && line.find(L':', 8) == std::wstring::npos;
+            EXPECT_TRUE(line.starts_with(L"USED") || section) << narrow(line);
+            used += line.starts_with(L"USED");
+        }
+        EXPECT_GT(used, 20);
     }
 }
 

@@ -84,6 +84,35 @@ void button_pair(std::vector<image>& out, const std::string& font, const std::st
     out.push_back(std::move(down));
 }
 
+// A round glossy button, its word across the middle: the main menu's buttons are
+// hit in circles that fill most of their square sprites.
+image disc(const std::string& name, int size, rgba top, rgba bottom)
+{
+    const float radius = size * 0.43f;
+    return paint(name, size, size, [=](float x, float y) {
+        const float d = std::hypot(x, y) - radius;
+        rgba c = mix(top, bottom, std::clamp((y + radius) / (2 * radius), 0.0f, 1.0f));
+        const float rim = std::clamp(1.0f - std::fabs(d + 4.0f) / 3.0f, 0.0f, 1.0f);
+        c = mix(c, rgba{1, 1, 1, 1}, 0.5f * rim);
+        const float gloss = std::clamp(1.0f - std::hypot(x + radius * 0.25f, y + radius * 0.45f) / (radius * 0.6f),
+                                       0.0f, 1.0f);
+        c = mix(c, rgba{1, 1, 1, 1}, 0.35f * gloss);
+        c.a = cover(d);
+        return c;
+    });
+}
+
+void disc_pair(std::vector<image>& out, const std::string& font, const std::string& name, const std::string& text)
+{
+    constexpr int size = 256;
+    image up = disc(name, size, k_blue_top, k_blue_bottom);
+    label(up, font, 40, text, k_cream);
+    image down = disc(name + "Pressed", size, k_gold_top, k_gold_bottom);
+    label(down, font, 40, text, {0.2f, 0.1f, 0.0f, 1});
+    out.push_back(std::move(up));
+    out.push_back(std::move(down));
+}
+
 image panel(const std::string& name, int w, int h, float alpha)
 {
     return plate(name, w, h, k_panel_top, k_panel_bottom, 18.0f, alpha);
@@ -143,7 +172,7 @@ std::vector<image> menu_images(const std::string& font)
     } main_buttons[] = {{"mmStart", "Play"},     {"mmScores", "Scores"}, {"mmQuit", "Quit"},
                         {"mmOptions", "Options"}, {"mmCredits", "Credits"}, {"mmAwards", "Awards"}};
     for (const auto& b : main_buttons)
-        button_pair(out, font, b.name, 256, 64, b.text, "Pressed");
+        disc_pair(out, font, b.name, b.text);
     const struct {
         const char* name;
         const char* text;

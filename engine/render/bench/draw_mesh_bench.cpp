@@ -8,10 +8,8 @@
 // frames are not the same picture.
 
 #include <epoxy/gl.h>
-#include <stb_image_write.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,22 +17,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/app_window.h"
 #include "engine/render/camera.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_helpers.h"
+#include "engine/render/bench/offscreen_bench.h"
+#include "engine/render/bench/plain_gl_reference.h"
 #include "engine/render/draw_mesh.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/dx9_device_factory.h"
 #include "engine/render/material.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/mesh.h"
-#include "platform/win32/backend.h"
 
 namespace {
 
 using namespace vask;
+using bench::check;
+using bench::fail;
 
 constexpr int k_width = 1024;
 constexpr int k_height = 768;
@@ -95,18 +94,6 @@ struct vertex {
     float m_normal[3];
     float m_uv[2];
 };
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "draw_mesh_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void check(d3d9::hresult hr, const char* what)
-{
-    if (d3d9::failed(hr))
-        fail(std::string(what) + " failed");
-}
 
 // A curved patch of 10 x 5 quads, a little different for every seed.
 d3dx::mesh* make_patch(d3d9::device* device, int seed)
@@ -175,96 +162,13 @@ d3d9::texture* make_texture(d3d9::device* device, std::uint32_t colour)
     return t;
 }
 
-void save_png(const std::vector<std::uint32_t>& argb, const char* path)
-{
-    std::vector<std::uint8_t> rgba(argb.size() * 4);
-    for (int y = 0; y < k_height; ++y) {
-        for (int x = 0; x < k_width; ++x) {
-            const std::uint32_t p = argb[static_cast<std::size_t>(y) * k_width + x];
-            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * k_width + x) * 4];
-            out[0] = static_cast<std::uint8_t>(p >> 16);
-            out[1] = static_cast<std::uint8_t>(p >> 8);
-            out[2] = static_cast<std::uint8_t>(p);
-            out[3] = 0xFF;
-        }
-    }
-    stbi_write_png(path, k_width, k_height, 4, rgba.data(), k_width * 4);
-}
-
-std::vector<std::uint32_t> read_back_buffer(d3d9::device* device)
-{
-    com_ptr<d3d9::surface> back;
-    com_ptr<d3d9::surface> copy;
-    check(device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), "get_back_buffer");
-    d3d9::surface_desc desc;
-    back->get_desc(desc);
-    check(device->create_offscreen_plain_surface(k_width, k_height, desc.m_format, d3d9::pool::k_system_mem, copy.put()),
-          "create_offscreen_plain_surface");
-    check(device->get_render_target_data(back.get(), copy.get()), "get_render_target_data");
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(k_width) * k_height);
-    d3d9::locked_rect lr;
-    check(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), "lock_rect");
-    for (int y = 0; y < k_height; ++y)
-        std::memcpy(&argb[static_cast<std::size_t>(y) * k_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
-                    k_width * 4);
-    copy->unlock_rect();
-    return argb;
-}
-
-GLuint compile(GLenum stage, const char* source)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        fail(std::string("plain shader: ") + log);
-    }
-    return shader;
-}
-
-template <class Frame>
-double frame_ms(d3d9::device* device, Frame frame)
-{
-    for (int i = 0; i < k_warm_up_frames; ++i) {
-        frame();
-        device->present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < k_frames; ++i) {
-        frame();
-        device->present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    return took.count() / k_frames;
-}
-
 }  // namespace
 
 int main()
 {
-    win32::select_backend(win32::backend::k_real);
-    app_window window;
-    if (!window.create(nullptr, L"draw_mesh_bench", k_width, k_height, false))
-        fail("no window");
-    window.set_client_size(k_width, k_height);
-    d3d9::direct3d* d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
-    if (!d3d)
-        fail("no Direct3D");
-    auto factory = std::make_unique<dx9_device_factory>(d3d);
-    factory->set_mixed_allowed(true);
-    factory->choose_behaviour_flags();
-    factory->select_windowed();
-    factory->select_depth_stencil();
-    d3d9::device* device = factory->create_device(window.handle());
-    if (!device)
-        fail("no device");
-    auto dx9 = std::make_unique<dx9_device>(*factory, device);
+    bench::offscreen_device offscreen(L"draw_mesh_bench", k_width, k_height, true);
+    d3d9::device* device = offscreen.device();
+    vask::dx9_device& dx9 = offscreen.dx9();
 
     // The scene: meshes on a grid in front of the camera, materials by turn.
     std::vector<resource_entry<d3dx::mesh>> meshes(k_mesh_count);
@@ -301,7 +205,7 @@ int main()
     look_at_camera camera(0.1f, 100.0f, static_cast<float>(k_width) / k_height, d3dx::k_pi / 3);
     camera.set_eye({0.0f, 0.0f, -19.0f});
     const camera_matrices matrices = camera.get_matrices();
-    const std::uint32_t clear_flags = get_clear_flags(*dx9);
+    const std::uint32_t clear_flags = get_clear_flags(dx9);
 
     const auto engine_frame = [&] {
         device->clear(0, nullptr, clear_flags, 0xFF102030u, 1.0f, 0);
@@ -311,16 +215,13 @@ int main()
         device->end_scene();
     };
     engine_frame();
-    const std::vector<std::uint32_t> engine = read_back_buffer(device);
-    save_png(engine, "draw_mesh_bench_engine.png");
-    const double engine_ms = frame_ms(device, engine_frame);
+    const std::vector<std::uint32_t> engine = bench::read_back_buffer(device, k_width, k_height);
+    bench::save_png(engine, k_width, k_height, "draw_mesh_bench_engine.png");
+    const double engine_ms = bench::frame_ms(device, engine_frame, k_warm_up_frames, k_frames, 1);
 
     // The plain loop: the same data in buffers of its own, drawn into a target of its
     // own of the same size (the device still presents, at the same cost as above).
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, k_plain_vertex));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, k_plain_fragment));
-    glLinkProgram(program);
+    const GLuint program = bench::link_program(k_plain_vertex, k_plain_fragment);
     std::vector<GLuint> arrays(k_mesh_count);
     std::vector<GLuint> buffers(2 * k_mesh_count);
     glGenVertexArrays(k_mesh_count, arrays.data());
@@ -424,7 +325,7 @@ int main()
     glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, plain.data());
     // The device's upper-left clip origin is context state, so the plain target's
     // first row is the picture's top as well.
-    save_png(plain, "draw_mesh_bench_plain_gl.png");
+    bench::save_png(plain, k_width, k_height, "draw_mesh_bench_plain_gl.png");
     // Timing two different pictures would compare nothing; a few edge pixels may
     // differ where the two programs' rounding puts a triangle edge on a pixel centre.
     std::size_t differing = 0;
@@ -432,7 +333,7 @@ int main()
         differing += (plain[i] & 0xFFFFFFu) != (engine[i] & 0xFFFFFFu);
     if (differing * 10000 > plain.size())
         fail("the two loops drew different frames (" + std::to_string(differing) + " pixels)");
-    const double plain_ms = frame_ms(device, plain_frame);
+    const double plain_ms = bench::frame_ms(device, plain_frame, k_warm_up_frames, k_frames, 1);
 
     std::printf("figure draw_mesh_ms = %.3f ms\n", engine_ms);
     std::printf("figure draw_mesh_plain_gl_ms = %.3f ms\n", plain_ms);
@@ -451,9 +352,5 @@ int main()
     for (auto& m : meshes)
         m.m_object->release();
     effect->release();
-    dx9.reset();
-    device->release();
-    factory.reset();
-    d3d->release();
     return 0;
 }

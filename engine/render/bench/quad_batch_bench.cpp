@@ -9,30 +9,29 @@
 // quad_batch_bench_plain_gl.png.
 
 #include <epoxy/gl.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/render/app_window.h"
+#include "engine/render/bench/offscreen_bench.h"
+#include "engine/render/bench/plain_gl_reference.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/dx9_device_factory.h"
 #include "engine/render/quad_batch.h"
 #include "engine/render/screen_quads.h"
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect.h"
-#include "platform/win32/backend.h"
 
 namespace {
 
 using namespace vask;
+using bench::check;
+using bench::fail;
 
 constexpr int k_width = 1024;
 constexpr int k_height = 768;
@@ -89,18 +88,6 @@ const char k_plain_fragment[] =
     "uniform sampler2D s_tex0;\n"
     "out vec4 out_color;\n" FRAGMENT_BODY;
 
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "quad_batch_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-void check(d3d9::hresult hr, const char* what)
-{
-    if (d3d9::failed(hr))
-        fail(std::string(what) + " failed");
-}
-
 // A 16 x 16 texture: a light disc on a darker square.
 d3d9::texture* make_texture(d3d9::device* device)
 {
@@ -128,102 +115,13 @@ std::uint32_t quad_colour(int i)
            static_cast<std::uint32_t>((i * 91) % 256) << 8 | static_cast<std::uint32_t>(255 - i % 256);
 }
 
-void save_png(const std::vector<std::uint32_t>& argb, const char* path, bool bottom_up)
-{
-    std::vector<std::uint8_t> rgba(argb.size() * 4);
-    for (int y = 0; y < k_height; ++y) {
-        for (int x = 0; x < k_width; ++x) {
-            const std::uint32_t p = argb[static_cast<std::size_t>(bottom_up ? k_height - 1 - y : y) * k_width + x];
-            std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * k_width + x) * 4];
-            out[0] = static_cast<std::uint8_t>(p >> 16);
-            out[1] = static_cast<std::uint8_t>(p >> 8);
-            out[2] = static_cast<std::uint8_t>(p);
-            out[3] = 0xFF;
-        }
-    }
-    stbi_write_png(path, k_width, k_height, 4, rgba.data(), k_width * 4);
-}
-
-std::vector<std::uint32_t> read_back_buffer(d3d9::device* device)
-{
-    com_ptr<d3d9::surface> back;
-    com_ptr<d3d9::surface> copy;
-    check(device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), "get_back_buffer");
-    d3d9::surface_desc desc;
-    back->get_desc(desc);
-    check(device->create_offscreen_plain_surface(k_width, k_height, desc.m_format, d3d9::pool::k_system_mem, copy.put()),
-          "create_offscreen_plain_surface");
-    check(device->get_render_target_data(back.get(), copy.get()), "get_render_target_data");
-    std::vector<std::uint32_t> argb(static_cast<std::size_t>(k_width) * k_height);
-    d3d9::locked_rect lr;
-    check(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), "lock_rect");
-    for (int y = 0; y < k_height; ++y)
-        std::memcpy(&argb[static_cast<std::size_t>(y) * k_width],
-                    static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch, k_width * 4);
-    copy->unlock_rect();
-    return argb;
-}
-
-GLuint compile(GLenum stage, const char* source)
-{
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        fail(std::string("plain shader: ") + log);
-    }
-    return shader;
-}
-
-// The best of several rounds: the machine is shared, and the other loads only ever
-// add time.
-template <class Frame>
-double frame_ms(d3d9::device* device, Frame frame)
-{
-    for (int i = 0; i < k_warm_up_frames; ++i) {
-        frame();
-        device->present(nullptr, nullptr, nullptr, nullptr);
-        glFinish();
-    }
-    double best = 1e9;
-    for (int round = 0; round < k_rounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < k_frames; ++i) {
-            frame();
-            device->present(nullptr, nullptr, nullptr, nullptr);
-            glFinish();
-        }
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / k_frames);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main()
 {
-    win32::select_backend(win32::backend::k_real);
-    app_window window;
-    if (!window.create(nullptr, L"quad_batch_bench", k_width, k_height, false))
-        fail("no window");
-    window.set_client_size(k_width, k_height);
-    d3d9::direct3d* d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
-    if (!d3d)
-        fail("no Direct3D");
-    auto factory = std::make_unique<dx9_device_factory>(d3d);
-    factory->set_mixed_allowed(true);
-    factory->choose_behaviour_flags();
-    factory->select_windowed();
-    factory->select_depth_stencil();
-    d3d9::device* device = factory->create_device(window.handle());
-    if (!device)
-        fail("no device");
-    auto dx9 = std::make_unique<dx9_device>(*factory, device);
+    bench::offscreen_device offscreen(L"quad_batch_bench", k_width, k_height, true);
+    d3d9::device* device = offscreen.device();
+    vask::dx9_device& dx9 = offscreen.dx9();
 
     d3dx::effect* effect = nullptr;
     d3dx::buffer* errors = nullptr;
@@ -235,7 +133,7 @@ int main()
     resource_entry<d3d9::texture> texture;
     texture.m_key = {0, L"bench"};
     texture.m_object = make_texture(device);
-    auto batch = std::make_unique<quad_batch>(*dx9, &effect_entry);
+    auto batch = std::make_unique<quad_batch>(dx9, &effect_entry);
     const uv_rect whole;
 
     const auto engine_frame = [&] {
@@ -248,14 +146,11 @@ int main()
         device->end_scene();
     };
     engine_frame();
-    save_png(read_back_buffer(device), "quad_batch_bench_engine.png", false);
-    const double engine_ms = frame_ms(device, engine_frame);
+    bench::save_png(bench::read_back_buffer(device, k_width, k_height), k_width, k_height, "quad_batch_bench_engine.png");
+    const double engine_ms = bench::frame_ms(device, engine_frame, k_warm_up_frames, k_frames, k_rounds);
 
     // The plain loop, with the batch's buffer sizes and index pattern.
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER, k_plain_vertex));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER, k_plain_fragment));
-    glLinkProgram(program);
+    const GLuint program = bench::link_program(k_plain_vertex, k_plain_fragment);
     GLuint array = 0;
     GLuint buffers[2] = {};
     glGenVertexArrays(1, &array);
@@ -359,9 +254,9 @@ int main()
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
         glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        save_png(pixels, "quad_batch_bench_plain_gl.png", false);
+        bench::save_png(pixels, k_width, k_height, "quad_batch_bench_plain_gl.png");
     }
-    const double plain_ms = frame_ms(device, plain_frame);
+    const double plain_ms = bench::frame_ms(device, plain_frame, k_warm_up_frames, k_frames, k_rounds);
 
     std::printf("figure quad_batch_ms = %.3f ms\n", engine_ms);
     std::printf("figure quad_batch_plain_gl_ms = %.3f ms\n", plain_ms);
@@ -370,9 +265,5 @@ int main()
     batch.reset();
     texture.m_object->release();
     effect->release();
-    dx9.reset();
-    device->release();
-    factory.reset();
-    d3d->release();
     return 0;
 }

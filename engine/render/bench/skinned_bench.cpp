@@ -6,7 +6,6 @@
 // for the GPU at their end. Prints the frame time and leaves one frame as
 // skinned_bench.png.
 
-#include <stb_image_write.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,23 +15,22 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/app_window.h"
 #include "engine/render/camera.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_helpers.h"
+#include "engine/render/bench/offscreen_bench.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/dx9_device_factory.h"
 #include "engine/render/material.h"
 #include "engine/render/skin_mesh_loader.h"
 #include "engine/render/skin_model.h"
 #include "engine/render/skin_pose.h"
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3dx/effect.h"
-#include "platform/win32/backend.h"
 
 namespace {
 
 using namespace vask;
+using bench::fail;
 
 constexpr int k_width = 1024;
 constexpr int k_height = 768;
@@ -63,12 +61,6 @@ technique t0 {
   pass p0 { ZEnable = false; CullMode = None; VertexBlend = <weight_count>; VertexShader = vs_skin; PixelShader = ps_flat; }
 }
 )";
-
-[[noreturn]] void fail(const std::string& what)
-{
-    std::fprintf(stderr, "skinned_bench: %s\n", what.c_str());
-    std::exit(1);
-}
 
 std::string number(float v)
 {
@@ -131,30 +123,17 @@ std::string chain_file()
 
 int main()
 {
-    win32::select_backend(win32::backend::k_real);
-    app_window window;
-    if (!window.create(nullptr, L"skinned_bench", k_width, k_height, false))
-        fail("no window");
-    window.set_client_size(k_width, k_height);
-    d3d9::direct3d* d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
-    if (!d3d)
-        fail("no Direct3D");
-    auto factory = std::make_unique<dx9_device_factory>(d3d);
-    factory->choose_behaviour_flags();
-    factory->select_windowed();
-    factory->select_depth_stencil();
-    d3d9::device* device = factory->create_device(window.handle());
-    if (!device)
-        fail("no device");
-    auto dx9 = std::make_unique<dx9_device>(*factory, device);
+    bench::offscreen_device offscreen(L"skinned_bench", k_width, k_height, false);
+    d3d9::device* device = offscreen.device();
+    vask::dx9_device& dx9 = offscreen.dx9();
 
     const std::string text = chain_file();
     std::unique_ptr<skin_mesh_data> data =
-        load_skin_mesh_data(*dx9, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+        load_skin_mesh_data(dx9, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     if (!data)
         fail("the chain did not load");
     resource_entry<skin_model> model;
-    model.m_object = new skin_model(*dx9, *data, 0, 0);
+    model.m_object = new skin_model(dx9, *data, 0, 0);
     data.reset();
     if (model.m_object->mesh().bone_count() != k_bones + 1)
         fail("the chain has " + std::to_string(model.m_object->mesh().bone_count()) + " bones");
@@ -180,11 +159,11 @@ int main()
     float clock = 0;
     const auto frame = [&] {
         clock += 1.0f / 60.0f;
-        device->clear(0, nullptr, get_clear_flags(*dx9), 0xFF203040u, 1.0f, 0);
+        device->clear(0, nullptr, get_clear_flags(dx9), 0xFF203040u, 1.0f, 0);
         device->begin_scene();
         for (int i = 0; i < k_models; ++i) {
             skin_pose::update(model, clock + 0.13f * static_cast<float>(i), poses[static_cast<std::size_t>(i)]);
-            skin_mesh::draw(matrices, *dx9, worlds[static_cast<std::size_t>(i)], material_pointer,
+            skin_mesh::draw(matrices, dx9, worlds[static_cast<std::size_t>(i)], material_pointer,
                             poses[static_cast<std::size_t>(i)], model, nullptr);
         }
         device->end_scene();
@@ -199,45 +178,17 @@ int main()
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
 
     // One more frame, read back before it is presented.
-    device->clear(0, nullptr, get_clear_flags(*dx9), 0xFF203040u, 1.0f, 0);
+    device->clear(0, nullptr, get_clear_flags(dx9), 0xFF203040u, 1.0f, 0);
     device->begin_scene();
     for (int i = 0; i < k_models; ++i)
-        skin_mesh::draw(matrices, *dx9, worlds[static_cast<std::size_t>(i)], material_pointer,
+        skin_mesh::draw(matrices, dx9, worlds[static_cast<std::size_t>(i)], material_pointer,
                         poses[static_cast<std::size_t>(i)], model, nullptr);
     device->end_scene();
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(k_width) * k_height * 4);
-    {
-        com_ptr<d3d9::surface> back, copy;
-        device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put());
-        device->create_offscreen_plain_surface(k_width, k_height, d3d9::format::k_x8r8g8b8, d3d9::pool::k_system_mem,
-                                               copy.put());
-        device->get_render_target_data(back.get(), copy.get());
-        d3d9::locked_rect lr;
-        if (d3d9::succeeded(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only))) {
-            for (int y = 0; y < k_height; ++y) {
-                const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(lr.m_bits) +
-                                                                         y * lr.m_pitch);
-                for (int x = 0; x < k_width; ++x) {
-                    const std::uint32_t p = row[x];
-                    std::uint8_t* out = &rgba[(static_cast<std::size_t>(y) * k_width + x) * 4];
-                    out[0] = static_cast<std::uint8_t>(p >> 16);
-                    out[1] = static_cast<std::uint8_t>(p >> 8);
-                    out[2] = static_cast<std::uint8_t>(p);
-                    out[3] = 0xFF;
-                }
-            }
-            copy->unlock_rect();
-        }
-    }
-    stbi_write_png("skinned_bench.png", k_width, k_height, 4, rgba.data(), k_width * 4);
+    bench::save_png(bench::read_back_buffer(device, k_width, k_height), k_width, k_height, "skinned_bench.png");
 
     std::printf("figure skinned_30x20_ms = %.3f ms\n", took.count() / k_frames);
 
     effect.m_object->release();
     model.m_object->release();
-    dx9.reset();
-    device->release();
-    factory.reset();
-    d3d->release();
     return 0;
 }

@@ -64,9 +64,10 @@ bool run(const std::vector<std::wstring>& arguments, int frames, clock_type::tim
 {
     stamps.clear();
     start = clock_type::now();
-    const int rc = guarded_main(arguments, [&stamps, frames](std::int32_t, screen_services&) -> std::unique_ptr<screen> {
+    const screen_maker maker = [&stamps, frames](std::int32_t, screen_services&) -> std::unique_ptr<screen> {
         return std::make_unique<timed_screen>(stamps, frames);
-    });
+    };
+    const int rc = guarded_main(arguments, maker);
     // As a new process would start: the window's quit and the preloading flag go.
     vask::set_log_level("*", vask::k_default_log_threshold);
     vask::set_preload_finished(false);

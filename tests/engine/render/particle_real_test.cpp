@@ -1,22 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <stb_image_write.h>
-
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/render/app_window.h"
 #include "engine/render/camera.h"
-#include "engine/render/com_ptr.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/dx9_device_factory.h"
 #include "engine/render/particle_effect_manager.h"
 #include "particle_rig.h"
-#include "platform/win32/backend.h"
-#include "platform/win32/message_queue.h"
+#include "real_device_fixture.h"
 
 namespace vask {
 namespace {
@@ -28,80 +21,16 @@ constexpr std::uint32_t k_clear = 0xFF000040;
 // Two particles drawn with the fixture effect on the real back-end, offscreen: a red
 // one blended by its alpha on the left, a green one adding light on the right. The
 // view-projection is the identity, so the quads sit at clip-space positions.
-class particle_real_test : public ::testing::Test {
+class particle_real_test : public testing::real_device_fixture {
 protected:
-    void SetUp() override
-    {
-        win32::select_backend(win32::backend::k_real);
-        m_window = std::make_unique<app_window>();
-        ASSERT_TRUE(m_window->create(nullptr, L"particle_real_test", 160, 120, false)) << "no offscreen window";
-        m_window->set_client_size(160, 120);
-        m_d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
-        ASSERT_NE(m_d3d, nullptr);
-        m_factory = std::make_unique<dx9_device_factory>(m_d3d);
-        m_factory->choose_behaviour_flags();
-        m_factory->select_windowed();
-        m_factory->select_depth_stencil();
-        m_d3d_device = m_factory->create_device(m_window->handle());
-        ASSERT_NE(m_d3d_device, nullptr);
-        m_device = std::make_unique<dx9_device>(*m_factory, m_d3d_device);
-    }
-
-    void TearDown() override
-    {
-        m_device.reset();
-        if (m_d3d_device)
-            m_d3d_device->release();
-        m_factory.reset();
-        if (m_d3d)
-            m_d3d->release();
-        m_window.reset();
-        // Destroying the window posts a quit, which would end the next test's loop at once.
-        win32::msg m;
-        while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
-        }
-        win32::select_backend(win32::backend::k_null);
-    }
-
     // The back buffer as ARGB words, top row first; also written as a PNG to look at.
     std::vector<std::uint32_t> read_back(const std::string& png)
     {
-        com_ptr<d3d9::surface> back;
-        com_ptr<d3d9::surface> copy;
-        EXPECT_EQ(m_d3d_device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), d3d9::k_ok);
-        d3d9::surface_desc desc;
-        back->get_desc(desc);
-        EXPECT_EQ(m_d3d_device->create_offscreen_plain_surface(desc.m_width, desc.m_height, desc.m_format,
-                                                              d3d9::pool::k_system_mem, copy.put()),
-                  d3d9::k_ok);
-        EXPECT_EQ(m_d3d_device->get_render_target_data(back.get(), copy.get()), d3d9::k_ok);
-        std::vector<std::uint32_t> argb(static_cast<std::size_t>(desc.m_width) * desc.m_height);
-        d3d9::locked_rect lr;
-        EXPECT_EQ(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), d3d9::k_ok);
-        for (std::uint32_t y = 0; y < desc.m_height; ++y)
-            std::memcpy(&argb[y * desc.m_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
-                        desc.m_width * 4);
-        copy->unlock_rect();
-
-        std::vector<std::uint8_t> rgba;
-        for (std::uint32_t p : argb) {
-            rgba.push_back(static_cast<std::uint8_t>(p >> 16));
-            rgba.push_back(static_cast<std::uint8_t>(p >> 8));
-            rgba.push_back(static_cast<std::uint8_t>(p));
-            rgba.push_back(255);
-        }
-        const std::filesystem::path path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / png;
-        EXPECT_NE(stbi_write_png(path.string().c_str(), static_cast<int>(desc.m_width),
-                                 static_cast<int>(desc.m_height), 4, rgba.data(), static_cast<int>(desc.m_width * 4)),
-                  0);
-        return argb;
+        frame f = read_back_buffer();
+        test_support::write_png(f.m_argb, static_cast<int>(f.m_width), static_cast<int>(f.m_height),
+                                std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / png);
+        return std::move(f.m_argb);
     }
-
-    std::unique_ptr<app_window> m_window;
-    d3d9::direct3d* m_d3d = nullptr;
-    std::unique_ptr<dx9_device_factory> m_factory;
-    d3d9::device* m_d3d_device = nullptr;
-    std::unique_ptr<dx9_device> m_device;
 };
 
 TEST_F(particle_real_test, particles_draw_over_a_cleared_frame)

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stb_image_write.h>
-
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +13,7 @@
 #include "engine/render/dx9_device_factory.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/message_queue.h"
+#include "tests/support/back_buffer.h"
 
 namespace vask::testing {
 
@@ -67,41 +65,14 @@ protected:
 
     frame read_back_buffer()
     {
-        frame f;
-        com_ptr<d3d9::surface> back;
-        com_ptr<d3d9::surface> copy;
-        EXPECT_EQ(m_d3d_device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), d3d9::k_ok);
-        d3d9::surface_desc desc;
-        back->get_desc(desc);
-        EXPECT_EQ(m_d3d_device->create_offscreen_plain_surface(desc.m_width, desc.m_height, desc.m_format,
-                                                              d3d9::pool::k_system_mem, copy.put()),
-                  d3d9::k_ok);
-        EXPECT_EQ(m_d3d_device->get_render_target_data(back.get(), copy.get()), d3d9::k_ok);
-        f.m_width = desc.m_width;
-        f.m_height = desc.m_height;
-        f.m_argb.resize(static_cast<std::size_t>(desc.m_width) * desc.m_height);
-        d3d9::locked_rect lr;
-        EXPECT_EQ(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), d3d9::k_ok);
-        for (std::uint32_t y = 0; y < desc.m_height; ++y)
-            std::memcpy(&f.m_argb[y * desc.m_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
-                        desc.m_width * 4);
-        copy->unlock_rect();
-        return f;
+        test_support::back_buffer_pixels pixels = test_support::read_back_buffer(*m_d3d_device);
+        return {pixels.m_width, pixels.m_height, std::move(pixels.m_argb)};
     }
 
     static void save_png(const frame& f, const std::string& name)
     {
-        std::vector<std::uint8_t> rgba;
-        for (std::uint32_t p : f.m_argb) {
-            rgba.push_back(static_cast<std::uint8_t>(p >> 16));
-            rgba.push_back(static_cast<std::uint8_t>(p >> 8));
-            rgba.push_back(static_cast<std::uint8_t>(p));
-            rgba.push_back(static_cast<std::uint8_t>(p >> 24));
-        }
-        const std::filesystem::path path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / name;
-        ASSERT_NE(stbi_write_png(path.string().c_str(), static_cast<int>(f.m_width), static_cast<int>(f.m_height), 4,
-                                 rgba.data(), static_cast<int>(f.m_width * 4)),
-                  0);
+        test_support::write_png(f.m_argb, static_cast<int>(f.m_width), static_cast<int>(f.m_height),
+                                std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / name, false);
     }
 
     std::unique_ptr<app_window> m_window;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,18 +20,15 @@
 #include "engine/core/open_stream.h"
 #include "engine/core/props_parser.h"
 #include "engine/core/virtual_file_system.h"
-#include "engine/render/app_window.h"
 #include "engine/render/camera.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/draw_mesh.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/dx9_device_factory.h"
 #include "engine/render/material.h"
 #include "engine/render/resource_manager.h"
 #include "platform/d3dx/mesh.h"
-#include "platform/win32/backend.h"
-#include "platform/win32/message_queue.h"
+#include "real_device_fixture.h"
 
 namespace vask {
 namespace {
@@ -43,7 +39,7 @@ constexpr int k_width = 320;
 constexpr int k_height = 240;
 const fs::path k_references = "fixtures/scene/reference";
 
-struct frame {
+struct scene_frame {
     int m_width = 0;
     int m_height = 0;
     std::vector<std::uint32_t> m_argb;
@@ -51,7 +47,7 @@ struct frame {
     std::uint32_t at(int x, int y) const { return m_argb.at(static_cast<std::size_t>(y) * m_width + x); }
 };
 
-std::vector<std::uint8_t> to_rgba(const frame& f)
+std::vector<std::uint8_t> to_rgba(const scene_frame& f)
 {
     std::vector<std::uint8_t> rgba;
     rgba.reserve(f.m_argb.size() * 4);
@@ -64,13 +60,13 @@ std::vector<std::uint8_t> to_rgba(const frame& f)
     return rgba;
 }
 
-void save_png(const frame& f, const fs::path& path)
+void save_png(const scene_frame& f, const fs::path& path)
 {
     const std::vector<std::uint8_t> rgba = to_rgba(f);
     ASSERT_NE(stbi_write_png(path.string().c_str(), f.m_width, f.m_height, 4, rgba.data(), f.m_width * 4), 0);
 }
 
-bool load_png(const fs::path& path, frame& out)
+bool load_png(const fs::path& path, scene_frame& out)
 {
     int channels = 0;
     stbi_uc* pixels = stbi_load(path.string().c_str(), &out.m_width, &out.m_height, &channels, 4);
@@ -86,7 +82,7 @@ bool load_png(const fs::path& path, frame& out)
 }
 
 // FNV-1a over the pixels, as hex.
-std::string hash_of(const frame& f)
+std::string hash_of(const scene_frame& f)
 {
     std::uint64_t h = 0xcbf29ce484222325ull;
     for (std::uint32_t p : f.m_argb) {
@@ -117,7 +113,7 @@ std::map<std::string, std::string> read_record()
 // Exact on the renderer the reference was made on; elsewhere at most 1% of the pixels
 // may differ by more than 24 in a channel (rasterisation rules differ at edges).
 // A mismatch leaves NAME-actual.png, NAME-expected.png and NAME-diff.png.
-void expect_matches_reference(const frame& actual, const std::string& name)
+void expect_matches_reference(const scene_frame& actual, const std::string& name)
 {
     const fs::path out = QUILLENT_TEST_OUTPUT_DIR;
     save_png(actual, out / (name + ".png"));
@@ -131,11 +127,11 @@ void expect_matches_reference(const frame& actual, const std::string& name)
 
     const std::string made_here = std::string("renderer = ") + (renderer ? renderer : "") + ", " + name + " = " +
                                   hash_of(actual);
-    frame expected;
+    scene_frame expected;
     ASSERT_TRUE(load_png(k_references / (name + ".png"), expected)) << "no reference " << name << ".png (" << made_here
                                                                     << ")";
     bool match = expected.m_width == actual.m_width && expected.m_height == actual.m_height;
-    frame diff{actual.m_width, actual.m_height, std::vector<std::uint32_t>(actual.m_argb.size(), 0xFF000000u)};
+    scene_frame diff{actual.m_width, actual.m_height, std::vector<std::uint32_t>(actual.m_argb.size(), 0xFF000000u)};
     std::size_t differing = 0;
     if (match) {
         for (std::size_t i = 0; i < actual.m_argb.size(); ++i) {
@@ -167,24 +163,11 @@ void expect_matches_reference(const frame& actual, const std::string& name)
 
 // A static mesh drawn through the resource manager and the materials of the scene
 // fixtures on the real back-end, offscreen: the whole path from files to pixels.
-class scene_test : public ::testing::Test {
+class scene_test : public testing::real_device_fixture {
 protected:
     void SetUp() override
     {
-        win32::select_backend(win32::backend::k_real);
-        m_window = std::make_unique<app_window>();
-        ASSERT_TRUE(m_window->create(nullptr, L"scene_test", k_width, k_height, false)) << "no offscreen window";
-        m_window->set_client_size(k_width, k_height);
-        m_d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
-        ASSERT_NE(m_d3d, nullptr);
-        m_factory = std::make_unique<dx9_device_factory>(m_d3d);
-        m_factory->set_mixed_allowed(true);
-        m_factory->choose_behaviour_flags();
-        m_factory->select_windowed();
-        m_factory->select_depth_stencil();
-        m_d3d_device = m_factory->create_device(m_window->handle());
-        ASSERT_NE(m_d3d_device, nullptr);
-        m_device = std::make_unique<dx9_device>(*m_factory, m_d3d_device);
+        ASSERT_NO_FATAL_FAILURE(make(k_width, k_height));
 
         ASSERT_TRUE(vfs::init("engine_render_tests"));
         ASSERT_TRUE(vfs::mount("fixtures/scene", "/"));
@@ -214,63 +197,30 @@ protected:
         m_resources.reset();
         clear_stream_openers();
         vfs::deinit();
-        m_device.reset();
-        if (m_d3d_device)
-            m_d3d_device->release();
-        m_factory.reset();
-        if (m_d3d)
-            m_d3d->release();
-        m_window.reset();
-        win32::msg m;
-        while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
-        }
-        win32::select_backend(win32::backend::k_null);
+        real_device_fixture::TearDown();
     }
 
     template <class Draw>
-    frame draw_frame(Draw draw)
+    scene_frame draw_frame(Draw draw)
     {
         EXPECT_EQ(m_d3d_device->clear(0, nullptr, get_clear_flags(*m_device), 0xFF202830u, 1.0f, 0), d3d9::k_ok);
         EXPECT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
         draw();
         EXPECT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
-        return read_back_buffer();
+        return read_frame();
     }
 
-    frame read_back_buffer()
+    scene_frame read_frame()
     {
-        frame f;
-        com_ptr<d3d9::surface> back;
-        com_ptr<d3d9::surface> copy;
-        EXPECT_EQ(m_d3d_device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), d3d9::k_ok);
-        d3d9::surface_desc desc;
-        back->get_desc(desc);
-        EXPECT_EQ(m_d3d_device->create_offscreen_plain_surface(desc.m_width, desc.m_height, desc.m_format,
-                                                              d3d9::pool::k_system_mem, copy.put()),
-                  d3d9::k_ok);
-        EXPECT_EQ(m_d3d_device->get_render_target_data(back.get(), copy.get()), d3d9::k_ok);
-        f.m_width = static_cast<int>(desc.m_width);
-        f.m_height = static_cast<int>(desc.m_height);
-        f.m_argb.resize(static_cast<std::size_t>(desc.m_width) * desc.m_height);
-        d3d9::locked_rect lr;
-        EXPECT_EQ(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), d3d9::k_ok);
-        for (std::uint32_t y = 0; y < desc.m_height; ++y)
-            std::memcpy(&f.m_argb[y * desc.m_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
-                        desc.m_width * 4);
-        copy->unlock_rect();
+        test_support::back_buffer_pixels pixels = test_support::read_back_buffer(*m_d3d_device);
         // An X8R8G8B8 back buffer leaves its top byte undefined.
-        if (desc.m_format == d3d9::format::k_x8r8g8b8) {
-            for (std::uint32_t& p : f.m_argb)
+        if (pixels.m_format == d3d9::format::k_x8r8g8b8) {
+            for (std::uint32_t& p : pixels.m_argb)
                 p |= 0xFF000000u;
         }
-        return f;
+        return {static_cast<int>(pixels.m_width), static_cast<int>(pixels.m_height), std::move(pixels.m_argb)};
     }
 
-    std::unique_ptr<app_window> m_window;
-    d3d9::direct3d* m_d3d = nullptr;
-    std::unique_ptr<dx9_device_factory> m_factory;
-    d3d9::device* m_d3d_device = nullptr;
-    std::unique_ptr<dx9_device> m_device;
     std::unique_ptr<resource_manager> m_resources;
     std::unique_ptr<material_manager> m_materials;
     camera_matrices m_matrices;
@@ -280,7 +230,7 @@ TEST_F(scene_test, a_textured_mesh_and_the_error_objects)
 {
     resource_entry<d3dx::mesh>* quad = m_resources->m_mesh_cache->get(L"quad", 0);
     const d3dx::matrix turned = d3dx::matrix_rotation_y(0.5f);
-    const frame textured = draw_frame([&] { draw_mesh(m_matrices, turned, m_materials->get(L"scene.quad"), *quad); });
+    const scene_frame textured = draw_frame([&] { draw_mesh(m_matrices, turned, m_materials->get(L"scene.quad"), *quad); });
     expect_matches_reference(textured, "scene_textured");
     // What the reference must show: the clear colour around the quad, its four
     // quadrants upright (the white corner texels top left) through the tint
@@ -300,7 +250,7 @@ TEST_F(scene_test, a_textured_mesh_and_the_error_objects)
     ASSERT_EQ(m_d3d_device->set_transform(d3d9::transform_state::k_view, m_matrices.m_view), d3d9::k_ok);
     ASSERT_EQ(m_d3d_device->set_transform(d3d9::transform_state::k_projection, m_matrices.m_projection), d3d9::k_ok);
     ASSERT_EQ(m_d3d_device->set_transform(d3d9::transform_state::k_world, left), d3d9::k_ok);
-    const frame errors = draw_frame([&] {
+    const scene_frame errors = draw_frame([&] {
         draw_mesh(m_matrices, left, m_materials->get(L"scene.missing_effect"), *quad);
         draw_mesh(m_matrices, d3dx::matrix_translation(1.1f, 0.0f, 0.0f), m_materials->get(L"scene.missing_texture"),
                   *quad);

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stb_image_write.h>
-
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,18 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/app_window.h"
 #include "engine/render/camera.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/dx9_device_factory.h"
 #include "engine/render/material.h"
 #include "engine/render/skin_mesh_loader.h"
 #include "engine/render/skin_model.h"
 #include "engine/render/skin_pose.h"
 #include "platform/d3dx/effect.h"
-#include "platform/win32/backend.h"
-#include "platform/win32/message_queue.h"
+#include "real_device_fixture.h"
 
 namespace vask {
 namespace {
@@ -39,23 +33,11 @@ std::string fixture(const char* name)
 
 // The two-bone bar drawn on the real back-end, offscreen, through its material's
 // effect: its lower half stands, its upper half turns a quarter at one second.
-class skin_gl_test : public ::testing::Test {
+class skin_gl_test : public testing::real_device_fixture {
 protected:
     void SetUp() override
     {
-        win32::select_backend(win32::backend::k_real);
-        m_window = std::make_unique<app_window>();
-        ASSERT_TRUE(m_window->create(nullptr, L"skin_gl_test", k_width, k_height, false)) << "no offscreen window";
-        m_window->set_client_size(k_width, k_height);
-        m_d3d = d3d9::direct3d_create9(d3d9::k_sdk_version);
-        ASSERT_NE(m_d3d, nullptr);
-        m_factory = std::make_unique<dx9_device_factory>(m_d3d);
-        m_factory->choose_behaviour_flags();
-        m_factory->select_windowed();
-        m_factory->select_depth_stencil();
-        m_d3d_device = m_factory->create_device(m_window->handle());
-        ASSERT_NE(m_d3d_device, nullptr);
-        m_device = std::make_unique<dx9_device>(*m_factory, m_d3d_device);
+        ASSERT_NO_FATAL_FAILURE(make(k_width, k_height));
 
         const std::string bar = fixture("skin_mesh/two_bone_bar.x");
         const std::unique_ptr<skin_mesh_data> data = load_skin_mesh_data(
@@ -83,18 +65,7 @@ protected:
             m_effect.m_object->release();
         if (m_model.m_object)
             m_model.m_object->release();
-        m_device.reset();
-        if (m_d3d_device)
-            m_d3d_device->release();
-        m_factory.reset();
-        if (m_d3d)
-            m_d3d->release();
-        m_window.reset();
-        // Destroying the window posts a quit, which would end the next test's loop at once.
-        win32::msg m;
-        while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
-        }
-        win32::select_backend(win32::backend::k_null);
+        real_device_fixture::TearDown();
     }
 
     // The frame of the bar posed at time, written to a PNG, as ARGB rows.
@@ -107,29 +78,10 @@ protected:
         skin_mesh::draw(m_matrices, *m_device, d3dx::matrix_identity(), m_material_pointer, pose, m_model, nullptr);
         EXPECT_EQ(m_d3d_device->end_scene(), d3d9::k_ok);
 
-        com_ptr<d3d9::surface> back, copy;
-        EXPECT_EQ(m_d3d_device->get_back_buffer(0, 0, d3d9::back_buffer_type::k_mono, back.put()), d3d9::k_ok);
-        d3d9::surface_desc desc;
-        back->get_desc(desc);
-        EXPECT_EQ(m_d3d_device->create_offscreen_plain_surface(desc.m_width, desc.m_height, desc.m_format,
-                                                              d3d9::pool::k_system_mem, copy.put()),
-                  d3d9::k_ok);
-        EXPECT_EQ(m_d3d_device->get_render_target_data(back.get(), copy.get()), d3d9::k_ok);
-        std::vector<std::uint32_t> argb(std::size_t{k_width} * k_height);
-        d3d9::locked_rect lr;
-        EXPECT_EQ(copy->lock_rect(lr, nullptr, d3d9::k_lock_read_only), d3d9::k_ok);
-        for (std::uint32_t y = 0; y < k_height; ++y)
-            std::memcpy(&argb[y * k_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch, k_width * 4);
-        copy->unlock_rect();
-
-        std::vector<std::uint8_t> rgba;
-        for (std::uint32_t& p : argb) {
+        std::vector<std::uint32_t> argb = read_back_buffer().m_argb;
+        for (std::uint32_t& p : argb)
             p |= 0xFF000000u;
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p), 0xFF});
-        }
-        const std::filesystem::path path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / png;
-        EXPECT_NE(stbi_write_png(path.string().c_str(), k_width, k_height, 4, rgba.data(), k_width * 4), 0);
+        test_support::write_png(argb, k_width, k_height, std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / png);
         return argb;
     }
 
@@ -141,11 +93,6 @@ protected:
         return frame[py * k_width + px];
     }
 
-    std::unique_ptr<app_window> m_window;
-    d3d9::direct3d* m_d3d = nullptr;
-    std::unique_ptr<dx9_device_factory> m_factory;
-    d3d9::device* m_d3d_device = nullptr;
-    std::unique_ptr<dx9_device> m_device;
     resource_entry<skin_model> m_model;
     resource_entry<d3dx::effect> m_effect;
     material m_material;

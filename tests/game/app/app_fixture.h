@@ -96,15 +96,14 @@ protected:
     {
         m_mounted = std::make_unique<mounted_app_files>(m_files);
         make_device();
-        m_app = std::make_unique<game_app>(m_window->handle(), *m_device, m_sound, nullptr, m_options,
-                                           [this](std::int32_t id, screen_services& services) -> std::unique_ptr<screen> {
-                                               m_made.push_back({id, services.m_level.m_level_name,
-                                                                 services.m_level.m_matrices,
-                                                                 menu_opening_page(services.m_settings)});
-                                               if (id == 3)
-                                                   return nullptr;
-                                               return std::make_unique<logging_screen>(m_log, id, m_results[id]);
-                                           });
+        const screen_maker maker = [this](std::int32_t id, screen_services& services) -> std::unique_ptr<screen> {
+            m_made.push_back({id, services.m_level.m_level_name, services.m_level.m_matrices,
+                              menu_opening_page(services.m_settings)});
+            if (id == 3)
+                return nullptr;
+            return std::make_unique<logging_screen>(m_log, id, m_results[id]);
+        };
+        m_app = std::make_unique<game_app>(m_window->handle(), *m_device, m_sound, nullptr, m_options, maker);
         return *m_app;
     }
 

@@ -111,7 +111,8 @@ TEST_F(game_app_real_screenshot, holds_the_frame_time_text_and_the_message)
     const image first = load_png(exe / "screenshots" / "quillent_ss00001.png");
     const image second = load_png(exe / "screenshots" / "quillent_ss00002.png");
     for (const char* name : {"quillent_ss00001.png", "quillent_ss00002.png"})
-        fs::copy_file(exe / "screenshots" / name, fs::path(QUILLENT_TEST_OUTPUT_DIR) / ("game_app_real_" + std::string(name)),
+        fs::copy_file(exe / "screenshots" / name,
+                      fs::path(QUILLENT_TEST_OUTPUT_DIR) / ("game_app_real_" + std::string(name)),
                       fs::copy_options::overwrite_existing);
     fs::remove_all(exe);
     ASSERT_EQ(first.m_width, 640);
@@ -132,9 +133,10 @@ std::string png_of(std::uint32_t rgb)
         pixels.insert(pixels.end(), {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                                      static_cast<std::uint8_t>(rgb), 0xFF});
     std::string file;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) { static_cast<std::string*>(context)->append(static_cast<char*>(data), size); },
-        &file, 8, 8, 4, pixels.data(), 8 * 4);
+    const auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<char*>(data), static_cast<std::size_t>(size));
+    };
+    stbi_write_png_to_func(append, &file, 8, 8, 4, pixels.data(), 8 * 4);
     return file;
 }
 
@@ -174,7 +176,9 @@ TEST_F(game_app_real_screenshot, the_loading_screen_shows_the_logo_and_the_dots)
         save_png(last, "game_app_loading_last.png");
         // 640 x 480 of the 1024 x 768 layout: the logo at (160, 80) 320 x 320, dot i at
         // (163 + 31.25 i, 350) about 31 x 31.
-        const auto at = [](const frame& f, int x, int y) { return f.m_argb[static_cast<std::size_t>(y * 640 + x)] & 0xFFFFFFu; };
+        const auto at = [](const frame& f, int x, int y) {
+            return f.m_argb[static_cast<std::size_t>(y * 640 + x)] & 0xFFFFFFu;
+        };
         for (const frame* f : {&first, &last}) {
             EXPECT_EQ(at(*f, 20, 20), 0xFFFFFFu);
             EXPECT_EQ(at(*f, 320, 240), 0xE08020u);
@@ -205,7 +209,8 @@ TEST(game_app_real_start_up, reaches_the_first_running_frame)
     struct quitting_screen final : screen {
         explicit quitting_screen(std::vector<std::string>& calls) : m_calls(calls) {}
         void enter(vask::time_stamp) override { m_calls.push_back("enter"); }
-        std::int32_t update(const vask::camera_matrices&, vask::time_stamp, const std::vector<vask::mouse_event>&) override
+        std::int32_t update(const vask::camera_matrices&, vask::time_stamp,
+                            const std::vector<vask::mouse_event>&) override
         {
             m_calls.push_back("update");
             return m_calls.size() == 3 ? k_quit : k_stay;

@@ -66,7 +66,7 @@ protected:
         m_old_cwd = fs::current_path();
         m_root = fs::temp_directory_path() / ("quillent_run_" + std::to_string(::getpid()));
         fs::remove_all(m_root);
-        app_testing::app_files().write_to(m_root / "run");
+        m_files.write_to(m_root / "run");
         fs::current_path(m_root / "run");
         ::setenv("XDG_DATA_HOME", (m_root / "home").c_str(), 1);
         // A window destroyed by an earlier test left its quit, which would end the loop at once.
@@ -95,6 +95,8 @@ protected:
 
     fs::path config_stream() const { return m_root / "home" / "Tolvex" / "Quillent" / "config.stream"; }
 
+    // Read while the working folder is still the test's own.
+    const app_testing::app_files m_files;
     fs::path m_old_cwd;
     fs::path m_root;
     recorded_run m_run;
@@ -122,7 +124,9 @@ TEST_F(program_run, starts_runs_the_first_frame_and_shuts_down_saving_the_config
     const std::string text = read_text(log);
     std::size_t at = 0;
     for (const char* line : {"[debug] -------- Start ----------\n", "[game] Application data directory: ",
-                             "[debug] desktop video mode: "}) {
+                             "[debug] desktop video mode: ", "[debug] WND rect: ",
+                             "[debug] Current language layout: 0x4090409\n",
+                             "[debug] load_stream: parsing 'config/achievement_config.sp'"}) {
         const std::size_t found = text.find(line, at);
         ASSERT_NE(found, std::string::npos) << line << " missing or out of order in:\n" << text;
         at = found;
@@ -155,6 +159,28 @@ TEST_F(program_run, graphics_failures_are_fatal_with_the_language_file_texts)
         EXPECT_TRUE(m_run.calls.empty()) << c.text;
         EXPECT_FALSE(fs::exists(config_stream())) << c.text;
     }
+}
+
+// A file the interface cannot do without ends the run like a graphics failure; the
+// optional ones only log.
+TEST_F(program_run, a_missing_required_file_is_fatal_and_optional_ones_are_not)
+{
+    fs::remove(m_root / "run" / "config" / "achievement_config.sp");
+    ::testing::internal::CaptureStderr();
+    const int rc = run();
+    vask::vfs::deinit();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err.find("Unable to load achievement_config config"), std::string::npos) << err;
+    EXPECT_TRUE(m_run.calls.empty());
+
+    // The run folder has no "preload.txt", "materials.sp", "start_pics.sp" or "data.pak".
+    m_files.write_to(m_root / "run");
+    win32::msg m;
+    while (win32::peek_message(m, nullptr, 0, 0, win32::k_pm_remove)) {
+    }
+    EXPECT_EQ(run(), 0);
+    EXPECT_FALSE(m_run.calls.empty());
 }
 
 bool any_line_has(const vask::testing::log_capture& capture, const std::string& text)

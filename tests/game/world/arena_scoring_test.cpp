@@ -172,6 +172,10 @@ TEST_F(arena_scoring, queued_destruction_goes_by_serial_and_drops_still_carriers
     EXPECT_EQ(dying, made);
     EXPECT_EQ(m_arena->m_carriers.size(), 3u);
     EXPECT_FALSE(ball->m_free);  // the level is cleared: every ball stops
+    // What the end-of-level page reads.
+    EXPECT_EQ(m_arena->m_bricks_destroyed, 3);
+    EXPECT_EQ(m_arena->m_bricks_by_ball, 0);
+    EXPECT_EQ(m_arena->m_blobs_spawned + m_arena->m_bonuses_spawned, 3);
     EXPECT_EQ(m_arena->m_carriers.front()->m_velocity.x, 0.0f);
     const float y = m_arena->m_carriers.front()->m_position.y;
     run(0.5);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -64,9 +65,9 @@ TEST_F(bat_test, the_bounce_depends_only_on_where_the_ball_hit)
 TEST_F(bat_test, the_centre_stays_on_the_track)
 {
     bat b = make_bat();
-    for (float control : {0.0f, 1.0f}) {
+    for (float control : {0.0f, 1.0f, -3.0f, 7.0f, std::numeric_limits<float>::quiet_NaN()}) {
         b.m_control = control;
-        EXPECT_NEAR(std::fabs(b.position().x), 10.0f - 2.15f, 1e-5f);
+        EXPECT_NEAR(std::fabs(b.position().x), 10.0f - 2.15f, 1e-5f) << control;
     }
     const vask::oriented_box box = b.box();
     EXPECT_EQ(box.m_half_extents.x, 2.15f);

@@ -389,6 +389,37 @@ TEST_F(bonus_modifiers_test, a_second_magnet_extends_the_first_and_keeps_the_hel
               "game: Magnet DE-activate (32): 0\n");
 }
 
+TEST_F(bonus_modifiers_test, attached_models_are_posed_from_their_start_modulo_the_animation)
+{
+    // Without a skinned model nothing is posed.
+    pick_up(make(bonus::k_magnet), 1);
+    update(2);
+    EXPECT_TRUE(m_services.m_sampled_times.empty());
+    m_arena.m_modifiers.clear();
+
+    m_visual->m_skin_model = m_services.skin_model(L"gem", 2);
+    m_services.m_lengths[L"gem"] = 2.0f;
+    m_services.m_bones[L"gem"] = {"root", "tip"};
+    for (int kind : {bonus::k_magnet, bonus::k_score_magnet, bonus::k_rocket}) {
+        SCOPED_TRACE(kind);
+        m_services.m_sampled_times.clear();
+        const auto m = make(kind);
+        pick_up(m, 1);
+        update(4.5);
+        EXPECT_EQ(m_services.m_sampled_times, (std::vector<float>{0.0f, 1.5f}));
+        const attached_model* model = nullptr;
+        if (const auto* x = dynamic_cast<const magnet_modifier*>(m.get()))
+            model = &x->m_model;
+        else if (const auto* y = dynamic_cast<const score_magnet_modifier*>(m.get()))
+            model = &y->m_model;
+        else if (const auto* z = dynamic_cast<const weapon_modifier*>(m.get()))
+            model = &z->m_model;
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->m_pose.size(), 2u);
+        m_arena.m_modifiers.clear();
+    }
+}
+
 TEST_F(bonus_modifiers_test, the_magnet_lets_go_on_every_button_change)
 {
     pick_up(make(bonus::k_magnet), 0);
@@ -614,10 +645,6 @@ TEST_F(bonus_modifiers_test, the_hold_keeps_a_ball_on_the_bat_until_the_first_pr
     update(3);
     EXPECT_TRUE(m_arena.m_modifiers.empty());
 }
-
-}  // namespace
-
-namespace {
 
 TEST_F(bonus_modifiers_test, a_second_guard_band_adds_a_step_and_the_band_ends_when_used_up)
 {

@@ -2,11 +2,9 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include <stb_image_write.h>
 
 #include <array>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +13,7 @@
 #include "platform/d3d9/gl_backend.h"
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/maths.h"
-#include "platform/win32/backend.h"
-#include "test_window.h"
+#include "tests/platform/d3d9/gl_test_device.h"
 
 namespace {
 
@@ -37,92 +34,21 @@ struct textured_vertex {
 };
 constexpr std::uint32_t k_textured_fvf = k_fvf_xyzrhw | fvf_tex(1);
 
-// The real back-end on an offscreen SDL window: must work wherever the tests run.
-class gl_device_test : public ::testing::Test {
+class gl_device_test : public d3d9_test::gl_test_fixture {
 protected:
     void SetUp() override
     {
-        win32::select_backend(win32::backend::k_real);
-        m_window = std::make_unique<d3d9_test::test_window>(k_width, k_height);
-        ASSERT_NE(m_window->handle(), nullptr) << "no offscreen window: " << SDL_GetError();
-        m_d3d = direct3d_create9(k_sdk_version);
-        ASSERT_NE(m_d3d, nullptr);
-        present_parameters p;
-        p.m_windowed = true;
-        p.m_swap_effect = swap_effect::k_discard;
-        p.m_enable_auto_depth_stencil = true;
-        p.m_auto_depth_stencil_format = format::k_d24s8;
-        p.m_presentation_interval = k_present_interval_immediate;
-        ASSERT_EQ(m_d3d->create_device(0, device_type::k_hal, m_window->handle(), k_create_hardware_vertex_processing, p,
-                                       &m_device),
-                  k_ok)
-            << "no OpenGL 3.3 context with clip control: " << SDL_GetError();
-        ASSERT_EQ(p.m_back_buffer_width, static_cast<std::uint32_t>(k_width));
-        ASSERT_EQ(p.m_back_buffer_height, static_cast<std::uint32_t>(k_height));
+        ASSERT_NO_FATAL_FAILURE(open(k_width, k_height, windowed(true)));
+        ASSERT_EQ(m_present.m_back_buffer_width, static_cast<std::uint32_t>(k_width));
+        ASSERT_EQ(m_present.m_back_buffer_height, static_cast<std::uint32_t>(k_height));
         m_device->set_render_state(render_state::k_lighting, 0);
-    }
-
-    void TearDown() override
-    {
-        if (m_device) {
-            EXPECT_EQ(m_device->release(), 0u);
-        }
-        if (m_d3d) {
-            EXPECT_EQ(m_d3d->release(), 0u);
-        }
-        m_window.reset();
-        win32::select_backend(win32::backend::k_null);
-    }
-
-    // The back buffer's pixels, row 0 at the top, as ARGB.
-    std::vector<std::uint32_t> read_back_buffer()
-    {
-        surface* back = nullptr;
-        surface* copy = nullptr;
-        EXPECT_EQ(m_device->get_back_buffer(0, 0, back_buffer_type::k_mono, &back), k_ok);
-        surface_desc desc;
-        back->get_desc(desc);
-        EXPECT_EQ(m_device->create_offscreen_plain_surface(desc.m_width, desc.m_height, desc.m_format,
-                                                          pool::k_system_mem, &copy),
-                  k_ok);
-        EXPECT_EQ(m_device->get_render_target_data(back, copy), k_ok);
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(desc.m_width) * desc.m_height);
-        locked_rect lr;
-        EXPECT_EQ(copy->lock_rect(lr, nullptr, k_lock_read_only), k_ok);
-        for (std::uint32_t y = 0; y < desc.m_height; ++y)
-            std::memcpy(&out[y * desc.m_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch,
-                        desc.m_width * 4);
-        copy->unlock_rect();
-        copy->release();
-        back->release();
-        return out;
     }
 
     static std::uint32_t at(const std::vector<std::uint32_t>& px, int x, int y) { return px[y * k_width + x]; }
 
-    // Writes ARGB pixels (row 0 at the top) as a PNG beside the test binary, to look at.
     static void save_png(const std::vector<std::uint32_t>& px, int width, int height, const std::string& name)
     {
-        std::vector<std::uint8_t> rgba;
-        for (std::uint32_t p : px) {
-            rgba.push_back(static_cast<std::uint8_t>(p >> 16));
-            rgba.push_back(static_cast<std::uint8_t>(p >> 8));
-            rgba.push_back(static_cast<std::uint8_t>(p));
-            rgba.push_back(static_cast<std::uint8_t>(p >> 24));
-        }
-        const auto path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / name;
-        ASSERT_NE(stbi_write_png(path.string().c_str(), width, height, 4, rgba.data(), width * 4), 0);
-    }
-
-    present_parameters windowed(format depth)
-    {
-        present_parameters p;
-        p.m_windowed = true;
-        p.m_swap_effect = swap_effect::k_discard;
-        p.m_enable_auto_depth_stencil = true;
-        p.m_auto_depth_stencil_format = depth;
-        p.m_presentation_interval = k_present_interval_immediate;
-        return p;
+        d3d9_test::save_png(px, width, height, name, false);
     }
 
     void draw_rect(float left, float top, float right, float bottom, color c)
@@ -135,9 +61,6 @@ protected:
         ASSERT_EQ(m_device->draw_primitive_up(primitive_type::k_triangle_fan, 2, quad, sizeof(rhw_vertex)), k_ok);
     }
 
-    std::unique_ptr<d3d9_test::test_window> m_window;
-    direct3d* m_d3d = nullptr;
-    device* m_device = nullptr;
 };
 
 TEST_F(gl_device_test, clear_fills_the_back_buffer_with_the_colour)
@@ -522,7 +445,7 @@ namespace {
 // it, while -0.02 does.
 TEST_F(gl_device_test, depth_bias_counts_in_depth_units_of_a_16_bit_buffer)
 {
-    present_parameters p = windowed(format::k_d16);
+    present_parameters p = windowed(true, format::k_d16);
     ASSERT_EQ(m_device->reset(p), k_ok);
     m_device->set_render_state(render_state::k_lighting, 0);
     struct row {
@@ -555,14 +478,14 @@ TEST_F(gl_device_test, a_windowed_reset_after_full_screen_takes_the_window_size)
 {
     display_mode mode;
     ASSERT_EQ(m_d3d->get_adapter_display_mode(0, mode), k_ok);
-    present_parameters full = windowed(format::k_d24s8);
+    present_parameters full = windowed(true, format::k_d24s8);
     full.m_windowed = false;
     full.m_back_buffer_width = mode.m_width;
     full.m_back_buffer_height = mode.m_height;
     full.m_back_buffer_format = format::k_x8r8g8b8;
     full.m_full_screen_refresh_rate_in_hz = mode.m_refresh_rate;
     ASSERT_EQ(m_device->reset(full), k_ok);
-    present_parameters back = windowed(format::k_d24s8);
+    present_parameters back = windowed(true, format::k_d24s8);
     ASSERT_EQ(m_device->reset(back), k_ok);
     EXPECT_EQ(back.m_back_buffer_width, static_cast<std::uint32_t>(k_width));
     EXPECT_EQ(back.m_back_buffer_height, static_cast<std::uint32_t>(k_height));

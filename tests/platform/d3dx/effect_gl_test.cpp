@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <stb_image_write.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,8 +12,7 @@
 #include "platform/d3dx/buffer.h"
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/maths.h"
-#include "platform/win32/backend.h"
-#include "tests/platform/d3d9/test_window.h"
+#include "tests/platform/d3d9/gl_test_device.h"
 
 namespace {
 
@@ -99,22 +95,11 @@ bool near(std::uint32_t a, std::uint32_t b)
 }
 
 // Effects drawing on the real back-end, offscreen; every frame is saved as a PNG.
-class effect_gl_test : public ::testing::Test {
+class effect_gl_test : public d3d9_test::gl_test_fixture {
 protected:
     void SetUp() override
     {
-        win32::select_backend(win32::backend::k_real);
-        m_window = std::make_unique<d3d9_test::test_window>(k_size, k_size);
-        ASSERT_NE(m_window->handle(), nullptr) << "no offscreen window: " << SDL_GetError();
-        m_d3d = direct3d_create9(k_sdk_version);
-        ASSERT_NE(m_d3d, nullptr);
-        present_parameters p;
-        p.m_windowed = true;
-        p.m_swap_effect = swap_effect::k_discard;
-        p.m_presentation_interval = k_present_interval_immediate;
-        ASSERT_EQ(m_d3d->create_device(0, device_type::k_hal, m_window->handle(), k_create_hardware_vertex_processing,
-                                       p, &m_device),
-                  k_ok);
+        ASSERT_NO_FATAL_FAILURE(open(k_size, k_size));
         m_device->set_render_state(render_state::k_lighting, 0);
         m_include.m_files["common.fxh"] = k_common_fxh;
     }
@@ -127,13 +112,7 @@ protected:
             t->release();
         if (m_pool)
             m_pool->release();
-        if (m_device) {
-            EXPECT_EQ(m_device->release(), 0u);
-        }
-        if (m_d3d)
-            m_d3d->release();
-        m_window.reset();
-        win32::select_backend(win32::backend::k_null);
+        gl_test_fixture::TearDown();
     }
 
     d3dx::effect* make(const char* text, d3dx::effect_pool* pool = nullptr)
@@ -213,29 +192,8 @@ protected:
     // The back buffer as ARGB, row 0 at the top, also written as a PNG to look at.
     std::vector<std::uint32_t> read_back(const char* png_name)
     {
-        surface* back = nullptr;
-        surface* copy = nullptr;
-        EXPECT_EQ(m_device->get_back_buffer(0, 0, back_buffer_type::k_mono, &back), k_ok);
-        EXPECT_EQ(m_device->create_offscreen_plain_surface(k_size, k_size, format::k_x8r8g8b8, pool::k_system_mem,
-                                                          &copy),
-                  k_ok);
-        EXPECT_EQ(m_device->get_render_target_data(back, copy), k_ok);
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(k_size) * k_size);
-        locked_rect lr;
-        EXPECT_EQ(copy->lock_rect(lr, nullptr, k_lock_read_only), k_ok);
-        for (int y = 0; y < k_size; ++y)
-            std::memcpy(&out[y * k_size], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch, k_size * 4);
-        copy->unlock_rect();
-        copy->release();
-        back->release();
-        std::vector<std::uint8_t> rgba;
-        for (std::uint32_t p : out) {
-            const std::uint8_t c[4] = {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                       static_cast<std::uint8_t>(p), 0xFF};
-            rgba.insert(rgba.end(), c, c + 4);
-        }
-        const auto path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / png_name;
-        EXPECT_NE(stbi_write_png(path.string().c_str(), k_size, k_size, 4, rgba.data(), k_size * 4), 0);
+        std::vector<std::uint32_t> out = read_back_buffer();
+        d3d9_test::save_png(out, k_size, k_size, png_name);
         return out;
     }
 
@@ -244,9 +202,6 @@ protected:
         return px[static_cast<std::size_t>(y * k_size + x)] | 0xFF000000u;
     }
 
-    std::unique_ptr<d3d9_test::test_window> m_window;
-    direct3d* m_d3d = nullptr;
-    device* m_device = nullptr;
     memory_include m_include;
     d3dx::effect_pool* m_pool = nullptr;
     std::vector<d3dx::effect*> m_effects;

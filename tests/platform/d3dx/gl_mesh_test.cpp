@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-#include <stb_image_write.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/d3d9/interfaces.h"
 #include "platform/d3dx/mesh.h"
-#include "platform/win32/backend.h"
-#include "tests/platform/d3d9/test_window.h"
+#include "tests/platform/d3d9/gl_test_device.h"
 
 namespace {
 
@@ -38,71 +34,19 @@ Mesh halves {
 }
 )";
 
-class gl_mesh_test : public ::testing::Test {
+class gl_mesh_test : public d3d9_test::gl_test_fixture {
 protected:
     void SetUp() override
     {
-        win32::select_backend(win32::backend::k_real);
-        m_window = std::make_unique<d3d9_test::test_window>(k_width, k_height);
-        ASSERT_NE(m_window->handle(), nullptr) << "no offscreen window: " << SDL_GetError();
-        m_d3d = direct3d_create9(k_sdk_version);
-        ASSERT_NE(m_d3d, nullptr);
-        present_parameters p;
-        p.m_windowed = true;
-        p.m_swap_effect = swap_effect::k_discard;
-        p.m_presentation_interval = k_present_interval_immediate;
-        ASSERT_EQ(m_d3d->create_device(0, device_type::k_hal, m_window->handle(), k_create_hardware_vertex_processing, p,
-                                       &m_device),
-                  k_ok)
-            << "no OpenGL 3.3 context with clip control: " << SDL_GetError();
+        ASSERT_NO_FATAL_FAILURE(open(k_width, k_height));
         m_device->set_render_state(render_state::k_lighting, 0);
         m_device->set_render_state(render_state::k_cull_mode, static_cast<std::uint32_t>(cull::k_none));
     }
 
-    void TearDown() override
-    {
-        if (m_device) {
-            EXPECT_EQ(m_device->release(), 0u);
-        }
-        if (m_d3d)
-            m_d3d->release();
-        m_window.reset();
-        win32::select_backend(win32::backend::k_null);
-    }
-
-    std::vector<std::uint32_t> read_back_buffer()
-    {
-        surface* back = nullptr;
-        surface* copy = nullptr;
-        EXPECT_EQ(m_device->get_back_buffer(0, 0, back_buffer_type::k_mono, &back), k_ok);
-        EXPECT_EQ(m_device->create_offscreen_plain_surface(k_width, k_height, format::k_x8r8g8b8, pool::k_system_mem,
-                                                          &copy),
-                  k_ok);
-        EXPECT_EQ(m_device->get_render_target_data(back, copy), k_ok);
-        std::vector<std::uint32_t> out(k_width * k_height);
-        locked_rect lr;
-        copy->lock_rect(lr, nullptr, k_lock_read_only);
-        for (int y = 0; y < k_height; ++y)
-            std::memcpy(&out[y * k_width], static_cast<const std::uint8_t*>(lr.m_bits) + y * lr.m_pitch, k_width * 4);
-        copy->unlock_rect();
-        copy->release();
-        back->release();
-        return out;
-    }
-
     static void save_png(const std::vector<std::uint32_t>& argb, const std::string& name)
     {
-        std::vector<std::uint8_t> rgba;
-        for (std::uint32_t p : argb)
-            rgba.insert(rgba.end(), {static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                     static_cast<std::uint8_t>(p), 0xFF});
-        const std::filesystem::path path = std::filesystem::path(QUILLENT_TEST_OUTPUT_DIR) / name;
-        EXPECT_NE(stbi_write_png(path.string().c_str(), k_width, k_height, 4, rgba.data(), k_width * 4), 0);
+        d3d9_test::save_png(argb, k_width, k_height, name);
     }
-
-    std::unique_ptr<d3d9_test::test_window> m_window;
-    direct3d* m_d3d = nullptr;
-    device* m_device = nullptr;
 };
 
 // White where a subset is drawn, blue where it is not.
