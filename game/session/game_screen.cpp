@@ -17,6 +17,7 @@
 #include "engine/render/quad_batch.h"
 #include "engine/render/resource_manager.h"
 #include "game/session/bat_track.h"
+#include "game/session/hud_values.h"
 #include "game/store/app_config.h"
 #include "game/store/session_settings.h"
 #include "game/ui/achievement_panel.h"
@@ -77,15 +78,6 @@ std::shared_ptr<ball_config> load_ball_config(world_services& world)
     if (!root)
         vask::throw_runtime_error(L"unable to load ball config");
     return resolve_ball_config(read_ball_config_desc(*root), world);
-}
-
-// "%d" of a number into at most size - 1 characters.
-std::wstring number_text(std::int32_t n, std::size_t size)
-{
-    std::wstring s = vask::wformat(L"%d", n);
-    if (s.size() > size - 1)
-        s.resize(size - 1);
-    return s;
 }
 
 void text(vask::igui::context& gui, const vask::font_desc& font, const vask::pixel_rect& rect, const std::wstring& s,
@@ -353,35 +345,24 @@ void game_screen::draw_hud()
     m_arena->draw_hud(*m_ui, m_layout, m_ui->text_font2(), m_camera_matrices);
 
     const vask::font_desc& font = m_ui->hud_font();
-    const profile& p = m_machine.player();
     draw_sprite(m_level_icon, {448, 12, 64, 54}, 0xFFFFFFFF);
     text(gui, font, vask::screen_layout::scale_xywh(m_layout, 528, 12, 200, 80),
-         number_text(std::clamp(p.m_current_level, 1, 99), 8), 0xFFFFFFFF);
+         hud_level_text(m_machine.player().m_current_level), 0xFFFFFFFF);
 
-    const std::int32_t lives = m_machine.play().m_lives;
-    if (lives >= 4) {
-        draw_sprite(m_heart, {32, 12, 64, 64}, 0xFFFFFFFF);
-        text(gui, font, vask::screen_layout::scale_xywh(m_layout, 90, 12, 200, 80),
-             number_text(std::min(lives, 99), 8), 0xFFFFFFFF);
-    } else {
-        for (std::int32_t i = 0; i < lives; ++i)
-            draw_sprite(m_heart, {32 + 50 * i, 12, 64, 64}, 0xFFFFFFFF);
-    }
+    const hud_lives lives = hud_lives_of(m_machine.play().m_lives);
+    for (std::int32_t i = 0; i < lives.m_hearts; ++i)
+        draw_sprite(m_heart, {32 + 50 * i, 12, 64, 64}, 0xFFFFFFFF);
+    if (!lives.m_number.empty())
+        text(gui, font, vask::screen_layout::scale_xywh(m_layout, 90, 12, 200, 80), lives.m_number, 0xFFFFFFFF);
 
-    std::wstring score = number_text(std::min(m_machine.play().m_score, 99999999), 16);
-    if (score.size() > 10)
-        score.resize(10);
+    const std::wstring score = hud_score_text(m_machine.play().m_score);
     const std::int32_t w = font.text_width(score.c_str(), score.size());
     text(gui, font, vask::screen_layout::scale_xywh(m_layout, 1024 - w - 20, 12, w, font.line_height()), score,
          0xFFFFFFFF);
 
     const vask::fade_timer& fade = m_machine.fade();
-    if (!fade.faded_in()) {
-        const float level = fade.level();
-        const std::uint32_t alpha =
-            level <= 0.0f ? 255u : level >= 1.0f ? 0u : static_cast<std::uint32_t>((1.0f - level) * 255.0f + 0.5f);
-        draw_whole_screen(m_black, alpha << 24 | 0xFFFFFF);
-    }
+    if (!fade.faded_in())
+        draw_whole_screen(m_black, fade_alpha(fade.level()) << 24 | 0xFFFFFF);
 }
 
 void game_screen::run_gui()
