@@ -448,7 +448,8 @@ void game_screen::statistics_page(vask::igui::context& gui)
 bool game_screen::achievement_dialog(vask::igui::context& gui)
 {
     m_machine.achievement_dialog_tick();
-    draw_whole_screen(m_ach_background, 0xFFFFFFFF);
+    if (gui.m_drawing)
+        draw_whole_screen(m_ach_background, 0xFFFFFFFF);
     m_panel->draw(m_machine.player().m_achievements);
     const vask::pixel_rect ok = vask::screen_layout::scale_rect(m_layout, k_achievement_ok_rect);
     if (!m_panel->done()) {

@@ -105,6 +105,7 @@ protected:
         EXPECT_TRUE(play_until(player, {k_achievements, k_statistics, k_game_over}, 15 * 60.0));
         if (screen.machine().state() != k_game_over) {
             out.m_cleared = true;
+            EXPECT_EQ(screen.machine().state(), k_achievements) << "the 50,000 award";
             level_statistics statistics;
             end_of_level(player, statistics);
             out.m_statistics = statistics;
@@ -147,7 +148,7 @@ TEST_F(game_play, a_game_from_level_one_to_game_over_saved_and_the_same_on_every
     EXPECT_GT(first.m_score, 49990);
     EXPECT_EQ(first.m_lives, -1);
     EXPECT_GT(first.m_statistics.m_bricks_destroyed, 0);
-    EXPECT_NE(first.m_achievements, 0u);
+    EXPECT_EQ(first.m_achievements & 1u, 1u) << "shown in the dialog, so owned";
     EXPECT_EQ(m_rig->player().m_score, first.m_score) << "the game's score kept in the profile";
     EXPECT_FALSE(m_rig->player().m_game_interrupted);
     EXPECT_EQ(m_rig->player().m_last_ball_lost_level, first.m_level);
