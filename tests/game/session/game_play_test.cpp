@@ -175,6 +175,21 @@ TEST_F(game_play, a_game_from_level_one_to_game_over_saved_and_the_same_on_every
     EXPECT_EQ(second, first) << "the same script gives the same game";
 }
 
+TEST_F(game_play, the_first_ball_is_held_on_the_bat_at_the_speed_of_the_difficulty)
+{
+    const std::pair<std::int32_t, float> cases[] = {{0, 10.0f}, {1, 15.0f}, {2, 21.0f}};
+    for (const auto& [difficulty, speed] : cases) {
+        m_rig->player().m_difficulty = difficulty;
+        game_screen screen(*m_rig->m_services);
+        ASSERT_EQ(screen.level()->m_balls.size(), 1u);
+        const ball& b = *screen.level()->m_balls.front();
+        EXPECT_NEAR(b.m_speed, speed, 1e-4) << difficulty;
+        EXPECT_FALSE(b.m_launched) << difficulty;
+        EXPECT_EQ(screen.machine().state(), k_start_level);
+        EXPECT_NEAR(b.m_x, screen.paddle()->position().x + 0.5f, 1e-4) << "held on the bat";
+    }
+}
+
 TEST_F(game_play, pause_by_key_and_by_the_window_then_back_to_the_menu_through_the_dialog)
 {
     game_screen screen(*m_rig->m_services);
