@@ -1,5 +1,6 @@
 #include "game/app/screen.h"
 #include "game/app/start_up.h"
+#include "game/menu/menu_screen.h"
 #include "game/session/game_screen.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/process.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments.push_back(win32::multi_byte_to_wide_char(argv[i]));
     return guarded_main(arguments, [](std::int32_t id, screen_services& services) -> std::unique_ptr<screen> {
+        if (id == screen::k_menu)
+            return menu_screen::make(services);
         if (id == screen::k_game)
             return std::make_unique<game_screen>(services);
         return make_blank_screen(id, services);

@@ -99,10 +99,10 @@ std::shared_ptr<ball> spawn_ball(world_services& services, vask::time_stamp time
     return b;
 }
 
-game_screen::game_screen(screen_services& s, const std::wstring& skin_folder)
+game_screen::game_screen(screen_services& s)
     : m_device(&s.m_device), m_materials(&s.m_materials), m_resources(&s.m_resources), m_effects(&s.m_effects),
       m_ui(&s.m_ui), m_settings(&s.m_settings), m_config(&s.m_config), m_app_camera(s.m_level.m_matrices),
-      m_level_name(s.m_level.m_level_name), m_world(s.m_resources, s.m_materials, &s.m_effects, skin_folder),
+      m_level_name(s.m_level.m_level_name), m_world(s.m_resources, s.m_materials, &s.m_effects),
       m_layout(vask::make_screen_layout(static_cast<std::int32_t>(s.m_device.viewport().m_width),
                                         static_cast<std::int32_t>(s.m_device.viewport().m_height))),
       m_machine(*this, s.m_config, s.m_settings,

@@ -44,9 +44,8 @@ public:
     // Loads the game's records, sprites and sounds and starts the first level; throws
     // "unable to load ball config" without "ball_config.sp", and the level reader's
     // errors for a level that cannot be read.
-    // The services outlive the screen; the skinned models come from skin_folder when
-    // the resource manager has no skinned-mesh cache.
-    explicit game_screen(screen_services& services, const std::wstring& skin_folder = L"data/skin_mesh/");
+    // The services outlive the screen.
+    explicit game_screen(screen_services& services);
     ~game_screen() override;
     game_screen(const game_screen&) = delete;
     game_screen& operator=(const game_screen&) = delete;

@@ -259,10 +259,10 @@ void mesh_item::draw(dx9_device& device)
     const camera_matrices moved = camera_at_screen_point(device, m_camera, m_position.m_x, m_position.m_y);
     skin_pose pose;
     skin_pose::update(*m_model, m_time, pose);
-    if (m_transparent) {
+    // Without an effect the draw only logs, so there is no technique to choose.
+    if (m_transparent && m_material->m_effect && m_material->m_effect->m_object) {
         technique_scope scope(m_material->m_effect, "transparent");
-        if (m_material->m_effect && m_material->m_effect->m_object)
-            m_material->m_effect->m_object->set_float("skin_mesh_alpha", m_alpha);
+        m_material->m_effect->m_object->set_float("skin_mesh_alpha", m_alpha);
         skin_mesh::draw(moved, device, world, m_material, pose, *m_model, m_texture);
     } else {
         skin_mesh::draw(moved, device, world, m_material, pose, *m_model, m_texture);

@@ -5,7 +5,6 @@
 #include "engine/render/material.h"
 #include "engine/render/particle_effect_manager.h"
 #include "engine/render/resource_manager.h"
-#include "engine/render/skin_mesh_loader.h"
 #include "engine/render/skin_model.h"
 #include "engine/render/skin_pose.h"
 
@@ -23,18 +22,10 @@ private:
 }  // namespace
 
 engine_services::engine_services(vask::resource_manager& resources, vask::material_manager& materials,
-                                 vask::particle_effect_manager* particles, const std::wstring& skin_folder,
-                                 std::int32_t palette_size)
+                                 vask::particle_effect_manager* particles)
     : m_resources(&resources), m_materials(&materials), m_particles(particles)
 {
-    if (!resources.m_skin_mesh_cache) {
-        m_skin_loader = std::make_unique<vask::skin_mesh_loader>(*resources.m_device,
-                                                                 resources.m_base_path + skin_folder, palette_size);
-        m_skin_cache = std::make_unique<vask::releasing_cache<vask::skin_model>>(*m_skin_loader);
-    }
 }
-
-engine_services::~engine_services() = default;
 
 vask::dx9_device* engine_services::device() { return m_resources->m_device; }
 
@@ -57,9 +48,9 @@ texture_entry* engine_services::texture(const std::wstring& name)
 
 skin_entry* engine_services::skin_model(const std::wstring& name, std::int32_t parameter)
 {
-    vask::resource_cache<vask::skin_model>* cache =
-        m_resources->m_skin_mesh_cache ? m_resources->m_skin_mesh_cache.get() : m_skin_cache.get();
-    return cache->get(name, parameter);
+    if (!m_resources->m_skin_mesh_cache)
+        vask::detail::throw_load_failure(name, parameter);
+    return m_resources->m_skin_mesh_cache->get(name, parameter);
 }
 
 sound_entry* engine_services::sound(const std::wstring& name)

@@ -185,11 +185,15 @@ std::vector<image> menu_images(const std::string& font)
         button_pair(out, font, b.name, 196, 64, b.text, "Pressed");
 
     // Backgrounds are drawn at half the screen and stretched: their gradients are smooth.
+    // The main page's backdrop thins towards the middle, where the menu's flying
+    // scene shows through.
     out.push_back(paint("mmBackground", 512, 384, [](float x, float y) {
         const float r = std::hypot(x / 512, y / 384);
         rgba c = mix({0.16f, 0.26f, 0.55f, 1}, {0.02f, 0.03f, 0.10f, 1}, std::clamp(r * 1.6f, 0.0f, 1.0f));
         const float wave = 0.5f + 0.5f * std::sin(x * 0.04f + std::sin(y * 0.03f) * 2.0f);
-        return mix(c, rgba{0.35f, 0.55f, 1.0f, 1}, 0.08f * wave);
+        c = mix(c, rgba{0.35f, 0.55f, 1.0f, 1}, 0.08f * wave);
+        c.a = std::clamp(0.3f + 1.4f * r, 0.0f, 1.0f);
+        return c;
     }));
     for (const char* name : {"levSelectionBackground", "mmCreditsBackground", "scores_background", "achBackground",
                              "profBackground"})

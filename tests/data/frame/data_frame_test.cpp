@@ -102,7 +102,7 @@ protected:
         const std::unique_ptr<vask::props::composite> bricks = vask::props::load_stream(L"config/brick_config.sp");
         ASSERT_NE(bricks, nullptr);
         load_brick_config(*bricks, m_types);
-        m_services = std::make_unique<engine_services>(*m_resources, *m_materials, m_particles.get(), L"");
+        m_services = std::make_unique<engine_services>(*m_resources, *m_materials, m_particles.get());
     }
     void TearDown() override
     {

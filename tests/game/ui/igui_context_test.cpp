@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "engine/render/skin_mesh_loader.h"
+#include "engine/render/skin_model.h"
 #include "game/ui/igui_context.h"
 #include "game/ui/screen_layout.h"
 #include "igui_fixture.h"
@@ -207,6 +212,34 @@ TEST_F(igui_context_test, items_queue_only_while_drawing_and_sprites_stop_at_the
     });
     EXPECT_EQ(m_ui->m_commands.size(), 2049u);
     EXPECT_NE(m_ui->m_commands.back().m_item, nullptr);
+}
+
+// A model item draws nothing without a model or a material, and a material without
+// an effect only logs, faded or not.
+TEST_F(igui_context_test, a_model_item_without_what_it_draws_with_draws_nothing)
+{
+    std::ifstream in("../../engine/render/fixtures/skin/skin_mesh/two_bone_bar.x", std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto data = load_skin_mesh_data(*m_device, bytes);
+    ASSERT_NE(data, nullptr);
+    igui::model_entry model;
+    model.m_object = new skin_model(*m_device, *data, 0, 0);
+    material no_effect;
+    testing::log_capture errors("error");
+    camera_matrices camera{};
+    frame({}, [&](igui::context& c) {
+        igui::draw_mesh(c, {0, 0}, camera, 1.0f, &no_effect, nullptr, nullptr, 0.0f, true, 1.0f);
+        igui::draw_mesh(c, {0, 0}, camera, 1.0f, nullptr, nullptr, &model, 0.0f, true, 1.0f);
+        igui::draw_mesh(c, {0, 0}, camera, 1.0f, &no_effect, nullptr, &model, 0.0f, false, 1.0f);
+        igui::draw_mesh(c, {0, 0}, camera, 1.0f, &no_effect, nullptr, &model, 0.0f, true, 0.5f);
+    });
+    ASSERT_EQ(m_ui->m_commands.size(), 4u);
+    ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+    igui::render(*m_ui, true);
+    m_d3d_device->end_scene();
+    EXPECT_TRUE(control().m_draws.empty());
+    EXPECT_EQ(errors.m_lines, std::vector<std::string>(2, "Null effect (in material) has been tried to apply to\n"));
+    model.m_object->release();
 }
 
 TEST_F(igui_context_test, the_screen_point_camera_moves_the_projection_in_clip_space)

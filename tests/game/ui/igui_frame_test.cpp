@@ -16,7 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/open_stream.h"
+#include "engine/core/props_parser.h"
+#include "engine/core/string_convert.h"
+#include "engine/core/virtual_file_system.h"
+#include "engine/render/camera.h"
+#include "engine/render/effect_loader.h"
+#include "engine/render/material.h"
 #include "engine/render/quad_batch.h"
+#include "engine/render/resource_manager.h"
 #include "game/ui/igui_context.h"
 #include "game/ui/igui_text.h"
 #include "game/ui/igui_widgets.h"
@@ -111,9 +119,11 @@ protected:
         real_device_fixture::TearDown();
     }
 
-    frame draw(const std::vector<igui::event>& events, const std::function<void(igui::context&)>& ui)
+    // depth: what the z-buffer is cleared to.
+    frame draw(const std::vector<igui::event>& events, const std::function<void(igui::context&)>& ui,
+               float depth = 1.0f)
     {
-        EXPECT_EQ(m_d3d_device->clear(0, nullptr, d3d9::k_clear_target | d3d9::k_clear_zbuffer, 0xFF202830u, 1.0f, 0),
+        EXPECT_EQ(m_d3d_device->clear(0, nullptr, d3d9::k_clear_target | d3d9::k_clear_zbuffer, 0xFF202830u, depth, 0),
                   d3d9::k_ok);
         EXPECT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
         igui::begin_frame(*m_ui, m_now);
@@ -277,6 +287,93 @@ TEST_F(igui_frame_test, widgets_in_every_state_draw_readable_text)
             white += (at(f, x, y) & 0xFF) >= 0xE0;
     EXPECT_GT(white, 100);
     expect_matches_reference(f, "igui_widgets");
+}
+
+// The game's trophy model, its gold texture and the skinned-mesh effect, through a
+// resource manager over the run folder as the program has them.
+class igui_trophy_frame_test : public igui_frame_test {
+protected:
+    void SetUp() override
+    {
+        igui_frame_test::SetUp();
+        ASSERT_TRUE(vfs::init("game_ui_frame_tests"));
+        ASSERT_TRUE(vfs::mount(std::string(QUILLENT_RUN_DIR) + "/data", "/data"));
+        ASSERT_TRUE(vfs::mount(std::string(QUILLENT_RUN_DIR) + "/config", "/config"));
+        vfs::register_opener();
+        resource_paths paths;
+        paths.m_mesh_folder = L"data/mesh/";
+        paths.m_texture_folder = L"data/texture/";
+        paths.m_cube_texture_folder = L"data/cube_texture/";
+        paths.m_shader_folder = widen(QUILLENT_RUN_DIR) + L"/shader/";
+        paths.m_skin_mesh_folder = L"data/skin_mesh/";
+        paths.m_skin_palette_size = 0;
+        m_resources = std::make_unique<resource_manager>(*m_device, nullptr, L"", paths);
+        dynamic_cast<effect_loader&>(*m_resources->m_effect_loader)
+            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(k_skin_matrix_array_size));
+        m_materials = std::make_unique<material_manager>(material_caches{
+            m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
+            m_resources->m_effect_cache.get()});
+        const std::unique_ptr<props::composite> materials = props::load_stream(L"config/materials.sp");
+        ASSERT_NE(materials, nullptr);
+        m_materials->parse_config(*materials);
+        // As the UI context asks for trophies: software skinning allowed.
+        m_trophy = m_resources->m_skin_mesh_cache->get(L"trophy/trophy01", 2);
+        m_gold = m_resources->m_texture_cache->get(L"trophy/gold", 0);
+        m_skin = m_materials->get(L"skin.skin_tex0");
+        ASSERT_NE(m_skin, m_materials->get(L"__default"));
+    }
+    void TearDown() override
+    {
+        m_materials.reset();
+        m_resources.reset();
+        clear_stream_openers();
+        vfs::deinit();
+        igui_frame_test::TearDown();
+    }
+
+    std::unique_ptr<resource_manager> m_resources;
+    std::unique_ptr<material_manager> m_materials;
+    igui::model_entry* m_trophy = nullptr;
+    texture_entry* m_gold = nullptr;
+    material* m_skin = nullptr;
+};
+
+constexpr pixel_rect k_depth_rect = {0, 0, 160, 240};
+constexpr pixel_rect k_backdrop = {10, 40, 140, 160};
+
+// As the achievement panel draws: the depth item over the left half, then trophies
+// queued after a backdrop sprite. The z-buffer starts at 0, so a model shows only
+// where the depth item wrote 1: an opaque trophy and a half-faded one on the left,
+// none of the third on the right.
+TEST_F(igui_trophy_frame_test, trophies_draw_over_the_depth_rectangle_and_the_sprites_before_them)
+{
+    look_at_camera camera(0.2f, 200.0f, 4.0f / 3.0f, d3dx::k_pi / 2);
+    camera.set_eye({0.0f, 8.0f, -20.0f});
+    const camera_matrices matrices = camera.get_matrices();
+    const auto page = [&](igui::context& ui) {
+        igui::draw_custom(ui, k_depth_rect, m_effect->entry());
+        if (ui.m_drawing)
+            igui::image(ui, {&m_frame, {}}, k_backdrop, 0xFFFFFFFFu);
+        igui::draw_mesh(ui, {50, 180}, matrices, 5.0f, m_skin, m_gold, m_trophy, 1.0f, false, 1.0f);
+        igui::draw_mesh(ui, {110, 180}, matrices, 5.0f, m_skin, m_gold, m_trophy, 1.0f, true, 0.5f);
+        igui::draw_mesh(ui, {240, 180}, matrices, 5.0f, m_skin, m_gold, m_trophy, 1.0f, false, 1.0f);
+    };
+    const frame f = draw({}, page, 0.0f);
+
+    // Pixels of each half that are neither the background nor the backdrop.
+    const auto model_pixels = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < k_height; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += at(f, x, y) != 0xFF202830u && at(f, x, y) != 0xFF606060u;
+        return n;
+    };
+    EXPECT_GT(model_pixels(0, 80), 300) << "the opaque trophy";
+    EXPECT_GT(model_pixels(80, 160), 300) << "the faded trophy";
+    EXPECT_EQ(model_pixels(160, k_width), 0) << "no depth written there";
+    // The backdrop was flushed before the models: it shows round them, not over them.
+    EXPECT_EQ(at(f, k_backdrop.m_x + 2, k_backdrop.m_y + 2), 0xFF606060u);
+    expect_matches_reference(f, "igui_trophies");
 }
 
 }  // namespace

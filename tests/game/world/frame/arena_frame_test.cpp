@@ -138,7 +138,7 @@ protected:
         const auto texts = vask::props::load_stream(L"config/lang.sp");
         ASSERT_NE(texts, nullptr);
         vask::string_table::add_all(*texts);
-        m_services = std::make_unique<engine_services>(*m_resources, *m_materials, nullptr, L"");
+        m_services = std::make_unique<engine_services>(*m_resources, *m_materials, nullptr);
         m_ui = std::make_unique<ui_context>(*m_device, *m_resources->m_texture_cache,
                                             *m_resources->m_skin_mesh_cache, m_sounds,
                                             m_resources->m_effect_cache->get(L"igui", 0), *m_materials);
