@@ -1,6 +1,7 @@
 #include "game/app/screen.h"
 #include "game/app/start_up.h"
 #include "game/menu/menu_screen.h"
+#include "game/session/game_screen.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/process.h"
 #include "platform/win32/text_encoding.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv)
     return guarded_main(arguments, [](std::int32_t id, screen_services& services) -> std::unique_ptr<screen> {
         if (id == screen::k_menu)
             return menu_screen::make(services);
+        if (id == screen::k_game)
+            return std::make_unique<game_screen>(services);
         return make_blank_screen(id, services);
     });
 }
