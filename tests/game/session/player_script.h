@@ -41,7 +41,8 @@ public:
                 m_screen->on_mouse_button((e.value >> 16) + 1, (e.value & 0x80) != 0);
         m_now += k_frame;
         const std::int32_t result = m_screen->update({}, m_now, events);
-        m_screen->draw();
+        if (m_draw)
+            m_screen->draw();
         ++m_frames;
         return result;
     }
@@ -94,6 +95,8 @@ public:
     vask::time_stamp m_now;
     int m_frames = 0;
     bool m_pressed = false;
+    // Checks of the rules alone leave the drawing out: it is most of a frame's time.
+    bool m_draw = true;
 };
 
 }  // namespace session_test
