@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "engine/core/log_channels.h"
 #include "engine/core/logging.h"
@@ -165,17 +166,117 @@ int run(context& ui, const std::vector<event>& events, const std::function<void(
     return static_cast<int>(events.size());
 }
 
+namespace {
+
+// The pixels of a rectangle as x0 <= x1, y0 <= y1 (a negative size extends left or up).
+struct span_rect {
+    std::int64_t m_x0;
+    std::int64_t m_y0;
+    std::int64_t m_x1;
+    std::int64_t m_y1;
+};
+
+span_rect span_of(const pixel_rect& r)
+{
+    const std::int64_t x = r.m_x;
+    const std::int64_t y = r.m_y;
+    const std::int64_t x2 = x + r.m_width;
+    const std::int64_t y2 = y + r.m_height;
+    return {std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2)};
+}
+
+// Rectangles that only touch along an edge share no pixel.
+bool overlap(const span_rect& a, const span_rect& b)
+{
+    return a.m_x0 < b.m_x1 && b.m_x0 < a.m_x1 && a.m_y0 < b.m_y1 && b.m_y0 < a.m_y1;
+}
+
+// A run skips at most this many sprites, and past this many runs the rest of the
+// sprites go in their queued order, so a page whose textures alternate over one
+// place costs no more than a few passes over its list.
+constexpr std::size_t k_max_skipped = 32;
+constexpr std::size_t k_max_runs = 64;
+
+// Kept from frame to frame, so that drawing a frame does not allocate.
+thread_local std::vector<std::uint32_t> waiting_sprites;
+thread_local std::vector<span_rect> skipped_sprites;
+
+void add_quad(context& ui, const draw_command& c)
+{
+    ui.m_batch->add_quad(c.m_dest, c.m_texture, c.m_uv, c.m_colour);
+}
+
+// The sprites [first, end) of the list, each with a texture, in runs: a run takes
+// the first waiting sprite's texture and every later waiting sprite of that texture
+// that overlaps none of the sprites the run has skipped so far.
+void draw_sprites(context& ui, std::size_t first, std::size_t end)
+{
+    const std::vector<draw_command>& commands = ui.m_commands;
+    std::vector<std::uint32_t>& waiting = waiting_sprites;
+    std::vector<span_rect>& skipped = skipped_sprites;
+    waiting.clear();
+    for (std::size_t i = first; i < end; ++i)
+        waiting.push_back(static_cast<std::uint32_t>(i));
+    for (std::size_t runs = 0; !waiting.empty(); ++runs) {
+        if (runs == k_max_runs) {
+            for (std::uint32_t w : waiting)
+                add_quad(ui, commands[w]);
+            return;
+        }
+        texture_entry* const texture = commands[waiting.front()].m_texture;
+        skipped.clear();
+        span_rect bounds{0, 0, 0, 0};
+        std::size_t kept = 0;
+        std::size_t w = 0;
+        for (; w < waiting.size() && skipped.size() < k_max_skipped; ++w) {
+            const draw_command& c = commands[waiting[w]];
+            const span_rect r = span_of(c.m_dest);
+            if (c.m_texture == texture &&
+                (skipped.empty() || !overlap(r, bounds) ||
+                 std::none_of(skipped.begin(), skipped.end(), [&](const span_rect& s) { return overlap(r, s); }))) {
+                add_quad(ui, c);
+                continue;
+            }
+            bounds = skipped.empty() ? r
+                                     : span_rect{std::min(bounds.m_x0, r.m_x0), std::min(bounds.m_y0, r.m_y0),
+                                                 std::max(bounds.m_x1, r.m_x1), std::max(bounds.m_y1, r.m_y1)};
+            skipped.push_back(r);
+            waiting[kept++] = waiting[w];
+        }
+        waiting.erase(std::copy(waiting.begin() + static_cast<std::ptrdiff_t>(w), waiting.end(),
+                                waiting.begin() + static_cast<std::ptrdiff_t>(kept)),
+                      waiting.end());
+    }
+}
+
+}  // namespace
+
 void render(context& ui, bool bracket)
 {
     if (bracket)
         ui.m_batch->begin();
-    for (const draw_command& c : ui.m_commands) {
+    const std::vector<draw_command>& commands = ui.m_commands;
+    std::size_t i = 0;
+    while (i < commands.size()) {
+        const draw_command& c = commands[i];
         if (c.m_item) {
             ui.m_batch->flush();
             c.m_item->draw(ui.device());
-        } else {
-            ui.m_batch->add_quad(c.m_dest, c.m_texture, c.m_uv, c.m_colour);
+            ++i;
+            continue;
         }
+        // A sprite without a texture draws with the texture of the sprite after it,
+        // so it keeps its place and its follower.
+        if (!c.m_texture) {
+            add_quad(ui, c);
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        while (end < commands.size() && !commands[end].m_item && commands[end].m_texture)
+            ++end;
+        draw_sprites(ui, i, end);
+        i = end;
     }
     if (bracket)
         ui.m_batch->end();

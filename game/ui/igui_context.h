@@ -165,7 +165,10 @@ void apply_event(context& ui, const event& e);
 // pass. Returns the number of events.
 int run(context& ui, const std::vector<event>& events, const std::function<void(context&)>& ui_function);
 
-// The queued commands in order; an item flushes the batch before it draws.
+// The queued commands in order; an item flushes the batch before it draws. Between
+// items (and sprites without a texture) a sprite may be drawn ahead of earlier
+// sprites of other textures that it does not overlap, so that one texture's sprites
+// go in one draw: every pixel still sees its sprites in their queued order.
 void render(context& ui, bool bracket);
 
 // One sprite: at once when not deferred, else queued while there is room.

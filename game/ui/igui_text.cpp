@@ -37,12 +37,14 @@ void lay_out(context& ui, const font_desc& font, const pixel_rect& rect, const w
     std::int64_t x = rect.m_x;
     std::int64_t y = rect.m_y;
     std::uint16_t previous = 0;
+    // Most fonts have no pairs, and the lookup is a good share of laying out a glyph.
+    const bool kerned = !font.kerning_pairs().empty();
     for (std::size_t i = 0; i < count; ++i) {
         const auto c = static_cast<std::uint16_t>(text[i]);
         bool line_break = c == 10;
         if (!line_break) {
             const font_glyph& g = font.glyph(c);
-            const std::int64_t k = font.kerning(previous, c);
+            const std::int64_t k = kerned ? font.kerning(previous, c) : 0;
             if (g.m_texture)
                 add_sprite(ui, g.m_texture, g.m_uv,
                            {clamp32(x + scaled(m(g.m_x_offset + k), s.m_tw, s.m_cw)),

@@ -2,7 +2,9 @@
 // buttons, 8 toggles and 8 text fields (40 widgets) with 200 glyphs of text, run
 // over one mouse move (an input pass and a drawing pass) and rendered. Mesa's
 // software renderer is held to one thread so the pass runs on one core. The figure
-// is the best of eight rounds of 200 passes.
+// is the best of eight rounds of 200 passes. Alternate passes render the commands
+// strictly in their queued order instead, one texture change a draw, for
+// gui_pass_in_order_ms beside it.
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +50,20 @@ const char k_effect[] =
     "technique t_gui { pass p0 { ZEnable = false; ZWriteEnable = false; CullMode = None;\n"
     "                            AlphaBlendEnable = true; SrcBlend = SrcAlpha; DestBlend = InvSrcAlpha;\n"
     "                            VertexShader = vs_batch; PixelShader = ps_batch; } }\n";
+
+void render_in_order(igui::context& ui)
+{
+    ui.m_batch->begin();
+    for (const igui::draw_command& c : ui.m_commands) {
+        if (c.m_item) {
+            ui.m_batch->flush();
+            c.m_item->draw(ui.device());
+        } else {
+            ui.m_batch->add_quad(c.m_dest, c.m_texture, c.m_uv, c.m_colour);
+        }
+    }
+    ui.m_batch->end();
+}
 
 int run_bench()
 {
@@ -102,29 +118,37 @@ int run_bench()
             };
             // The page's text: 24 x 5 + 8 x 10 = 200 characters (a button's label is
             // drawn twice, shadow and text).
-            std::vector<double> rounds;
+            std::vector<double> rounds[2];
             time_stamp now = k_one_second;
             std::int32_t step = 1;
             for (int round = 0; round < k_rounds + 1; ++round) {
-                double total = 0.0;
-                for (int pass = 0; pass < k_passes; ++pass) {
+                double total[2] = {0.0, 0.0};
+                for (int pass = 0; pass < 2 * k_passes; ++pass) {
+                    const int in_order = pass % 2;
                     d3d_device->clear(0, nullptr, d3d9::k_clear_target, 0xFF202830u, 1.0f, 0);
                     d3d_device->begin_scene();
-                    step = -step;
+                    if (in_order == 0)
+                        step = -step;
                     const auto start = std::chrono::steady_clock::now();
                     igui::begin_frame(ui, now);
                     igui::run(ui, {{igui::event::k_move, 300 * step, 7 * step, 0}}, page);
-                    igui::render(ui, true);
-                    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                                 .count();
+                    if (in_order)
+                        render_in_order(ui);
+                    else
+                        igui::render(ui, true);
+                    total[in_order] +=
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
                     d3d_device->end_scene();
                     d3d_device->present(nullptr, nullptr, nullptr, nullptr);
                     now += k_one_second / 60;
                 }
                 if (round > 0)
-                    rounds.push_back(total / k_passes);
+                    for (int k = 0; k < 2; ++k)
+                        rounds[k].push_back(total[k] / k_passes);
             }
-            std::printf("figure gui_pass_ms = %.4f ms\n", *std::min_element(rounds.begin(), rounds.end()));
+            std::printf("figure gui_pass_ms = %.4f ms\n", *std::min_element(rounds[0].begin(), rounds[0].end()));
+            std::printf("figure gui_pass_in_order_ms = %.4f ms\n",
+                        *std::min_element(rounds[1].begin(), rounds[1].end()));
         }
         solid.m_object->release();
         effect.m_object->release();

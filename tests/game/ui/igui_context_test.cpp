@@ -10,6 +10,7 @@
 #include "game/ui/igui_context.h"
 #include "game/ui/screen_layout.h"
 #include "igui_fixture.h"
+#include "tests/engine/render/recording_effect.h"
 #include "tests/engine/render/log_capture.h"
 
 namespace vask {
@@ -212,6 +213,85 @@ TEST_F(igui_context_test, items_queue_only_while_drawing_and_sprites_stop_at_the
     });
     EXPECT_EQ(m_ui->m_commands.size(), 2049u);
     EXPECT_NE(m_ui->m_commands.back().m_item, nullptr);
+}
+
+// Sprites go to the batch in runs of one texture wherever that leaves every pixel's
+// sprites in their queued order; items and sprites without a texture keep their
+// place. Each sprite's colour is its number, read back from the batch's vertices.
+TEST_F(igui_context_test, render_draws_a_texture_at_once_unless_a_sprite_between_overlaps)
+{
+    texture_entry a;
+    texture_entry b;
+    testing::recording_effect* effect = new testing::recording_effect;
+    effect_entry effect_entry;
+    effect_entry.m_object = effect;
+    m_ui.reset();
+    m_batch = std::make_unique<quad_batch>(*m_device, &effect_entry);
+    m_ui = std::make_unique<igui::context>(*m_batch, *m_device);
+
+    struct sprite {
+        texture_entry* m_texture;
+        pixel_rect m_rect;
+    };
+    constexpr pixel_rect k_item{-1, -1, 0, 0};
+    std::vector<sprite> alternating;
+    std::vector<std::uint32_t> queued;
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        alternating.push_back({i % 2 ? &b : &a, {0, 0, 10, 10}});
+        queued.push_back(i + 1);
+    }
+    struct kase {
+        const char* m_name;
+        std::vector<sprite> m_sprites;
+        std::vector<std::uint32_t> m_order;
+        std::vector<std::uint32_t> m_draws;
+    } const cases[] = {
+        {"apart", {{&a, {0, 0, 10, 10}}, {&b, {20, 0, 10, 10}}, {&a, {40, 0, 10, 10}}, {&b, {60, 0, 10, 10}}},
+         {1, 3, 2, 4}, {2, 2}},
+        {"touching edges share no pixel", {{&a, {0, 0, 10, 10}}, {&b, {10, 0, 10, 10}}, {&a, {0, 10, 10, 10}}},
+         {1, 3, 2}, {2, 1}},
+        {"a negative size covers the pixels before the corner",
+         {{&a, {0, 0, 10, 10}}, {&b, {10, 0, 10, 10}}, {&a, {20, 0, -10, 10}}}, {1, 2, 3}, {1, 1, 1}},
+        {"stacked", {{&a, {0, 0, 10, 10}}, {&b, {5, 5, 10, 10}}, {&a, {14, 14, 10, 10}}}, {1, 2, 3}, {1, 1, 1}},
+        {"an item between",
+         {{&a, {0, 0, 10, 10}}, {&b, {20, 0, 10, 10}}, {nullptr, k_item}, {&a, {40, 0, 10, 10}}},
+         {1, 2, 4}, {1, 1, 1}},
+        {"a sprite without a texture between",
+         {{&a, {0, 0, 10, 10}}, {&b, {20, 0, 10, 10}}, {nullptr, {40, 0, 10, 10}}, {&a, {60, 0, 10, 10}}},
+         {1, 2, 3, 4}, {1, 1, 2}},
+        {"alternating over one place", alternating, queued, std::vector<std::uint32_t>(100, 1)},
+    };
+    camera_matrices camera{};
+    for (const kase& k : cases) {
+        SCOPED_TRACE(k.m_name);
+        frame({}, [&](igui::context& c) {
+            for (std::size_t i = 0; i < k.m_sprites.size(); ++i) {
+                const sprite& s = k.m_sprites[i];
+                if (s.m_rect == k_item)
+                    igui::draw_mesh(c, {0, 0}, camera, 1.0f, nullptr, nullptr, nullptr, 0.0f, false, 1.0f);
+                else
+                    igui::add_sprite(c, s.m_texture, {}, s.m_rect, static_cast<std::uint32_t>(i + 1));
+            }
+        });
+        control().m_draws.clear();
+        ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
+        igui::render(*m_ui, true);
+        m_d3d_device->end_scene();
+        std::vector<std::uint32_t> draws;
+        for (const auto& d : control().m_draws)
+            draws.push_back(d.m_primitive_count / 2);
+        EXPECT_EQ(draws, k.m_draws);
+        void* bits = nullptr;
+        ASSERT_EQ(m_batch->vertex_buffer()->lock(0, 0, &bits, d3d9::k_lock_read_only), d3d9::k_ok);
+        std::vector<std::uint32_t> order;
+        for (std::size_t q = 0; q < k.m_order.size(); ++q)
+            order.push_back(static_cast<const quad_vertex*>(bits)[4 * q].m_colour);
+        m_batch->vertex_buffer()->unlock();
+        EXPECT_EQ(order, k.m_order);
+    }
+    m_ui.reset();
+    m_batch.reset();
+    effect->release();
 }
 
 // A model item draws nothing without a model or a material, and a material without

@@ -289,7 +289,7 @@ TEST_F(igui_frame_test, widgets_in_every_state_draw_readable_text)
     expect_matches_reference(f, "igui_widgets");
 }
 
-// The game's trophy model, its gold texture and the skinned-mesh effect, through a
+// The game's trophy model, its gold texture and its material, through a
 // resource manager over the run folder as the program has them.
 class igui_trophy_frame_test : public igui_frame_test {
 protected:
@@ -319,7 +319,7 @@ protected:
         // As the UI context asks for trophies: software skinning allowed.
         m_trophy = m_resources->m_skin_mesh_cache->get(L"trophy/trophy01", 2);
         m_gold = m_resources->m_texture_cache->get(L"trophy/gold", 0);
-        m_skin = m_materials->get(L"skin.skin_tex0");
+        m_skin = m_materials->get(L"trophy");
         ASSERT_NE(m_skin, m_materials->get(L"__default"));
     }
     void TearDown() override

@@ -51,6 +51,13 @@ TEST_F(igui_text_test, scaled_and_shadowed_and_centred_text)
     // trunc(10 x 1.55) = 15 wide and advance, trunc(2 x 1.55) = 3 down.
     EXPECT_EQ(g, (std::vector<pixel_rect>{{0, 3, 15, 24}, {15, 3, 15, 24}}));
 
+    // A kerning pair moves the second glyph and everything after it.
+    m_font->add_kerning(L'c', L'd', -4);
+    g = glyphs([&](igui::context& c) {
+        igui::draw_text(c, *m_font, {0, 0, 100, 100}, L"cdd", 3, 0xFFFFFFFF);
+    });
+    EXPECT_EQ(g, (std::vector<pixel_rect>{{0, 2, 10, 16}, {6, 2, 10, 16}, {16, 2, 10, 16}}));
+
     frame({}, [&](igui::context& c) {
         igui::draw_centered_text(c, text, {100, 50}, *m_font, {1.0f, 0.0f, 0.0f, 0.5f});
     });
