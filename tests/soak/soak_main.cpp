@@ -2,7 +2,8 @@
 //
 //   soak --seconds N | --minutes N [--levels N] [--backend null|real] [--warm-up N] [--growth-mb N]
 //
-// It ends, back through the menu, once the seconds (or the levels) are done, prints
+// On the real back-end it saves a screenshot of the menu and one of the first level
+// in "screenshots/" next to the program. It ends, back through the menu, once the seconds (or the levels) are done, prints
 // its figures and exits non-zero on an error log line, a failed run, a
 // "config.stream" that does not read back, or a growth of the resident memory across
 // levels (measured as each level starts, after the warm-up levels) beyond the bound.
@@ -12,6 +13,7 @@
 #include "engine/core/paths.h"
 #include "game/app/start_up.h"
 #include "game/store/app_config.h"
+#include "platform/d3d9/null_backend.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/process.h"
 #include "tests/soak/soak_player.h"
@@ -43,7 +45,7 @@ soak_options parse(int argc, char** argv)
         else if (key == "--levels")
             o.m_levels = std::atoi(value);
         else if (key == "--backend")
-            o.m_real = std::string(value) == "real";
+            o.m_real = o.m_screenshots = std::string(value) == "real";
         else if (key == "--warm-up")
             o.m_warm_up = std::atoi(value);
         else if (key == "--growth-mb")
@@ -61,6 +63,9 @@ int main(int argc, char** argv)
     const soak_options options = parse(argc, argv);
     win32::set_process_arguments(argc, argv);
     win32::select_backend(options.m_real ? win32::backend::k_real : win32::backend::k_null);
+    // The null device clears its buffers pixel by pixel: the smallest desktop it offers
+    // plays the most frames.
+    d3d9::null::current().m_adapters.front().m_current_mode = {640, 480, 60, d3d9::format::k_x8r8g8b8};
 
     const fs::path home = fs::temp_directory_path() / ("quillent_soak_" + std::to_string(::getpid()));
     fs::remove_all(home);

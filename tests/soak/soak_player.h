@@ -58,9 +58,18 @@ struct soak_options {
     long m_growth_kb = 32 * 1024;
     bool m_round_trips = true;
     bool m_toggles = true;
+    // A screenshot (the Print Screen key) of the first main page and of the first level.
+    bool m_screenshots = false;
 };
 
 class soak_game;
+
+// A key released as the window receives it.
+inline bool post_key_up(std::uint32_t virtual_key)
+{
+    const win32::hwnd window = win32::get_foreground_window();
+    return window && win32::post_message(window, win32::k_wm_keyup, virtual_key, 0xC0000001);
+}
 
 // The null device records every call for tests to read; a long run keeps only the
 // last frame's.
@@ -120,6 +129,8 @@ struct soak_state {
     std::deque<menu_script::step> m_menu_steps;
     app_config* m_config = nullptr;
     bool m_stop = false;  // ends the run as the time limit does
+    bool m_menu_shot = false;
+    bool m_game_shot = false;
     // Called on every frame of the game before the player's input.
     std::function<void(soak_game&)> m_on_game_frame;
 };
@@ -180,6 +191,8 @@ inline menu_script::step decide(soak_state& s)
                 m.on_char(c);
             return {};
         }
+        if (m.page() == menu_screen::k_main && s.m_options.m_screenshots && !s.m_menu_shot)
+            s.m_menu_shot = post_key_up(win32::k_vk_snapshot);
         if (m.page() == menu_screen::k_main)
             return menu_script::click_at(gui, s.done() ? k_quit_x : k_start_x, s.done() ? k_quit_y : k_start_y);
         if (m.page() != menu_screen::k_levels || s.done())
@@ -205,6 +218,7 @@ class soak_game final : public screen {
 public:
     static constexpr int k_toggle_frame = 5 * 60;
     static constexpr int k_leave_frame = 12 * 60;
+    static constexpr int k_shot_frame = 4 * 60;
 
     soak_game(screen_services& services, soak_state& state)
         : m_game(std::make_unique<game_screen>(services)), m_device(&services.m_device), m_state(&state)
@@ -247,6 +261,8 @@ public:
             }
             if (m_state->m_options.m_toggles && m_play_frames == k_toggle_frame)
                 toggle_fullscreen();
+            if (m_state->m_options.m_screenshots && !m_state->m_game_shot && m_play_frames == k_shot_frame)
+                m_state->m_game_shot = post_key_up(win32::k_vk_snapshot);
         } else if (state == k_achievements) {
             click(game_screen::k_achievement_ok_rect);
         } else if (state == k_statistics && m_game->machine().statistics_shown().back()) {
