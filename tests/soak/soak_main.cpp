@@ -35,6 +35,7 @@ using namespace soak;
 soak_options parse(int argc, char** argv)
 {
     soak_options o;
+    o.m_progress = true;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         const char* value = argv[i + 1];
@@ -61,6 +62,7 @@ soak_options parse(int argc, char** argv)
 int main(int argc, char** argv)
 {
     const soak_options options = parse(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     win32::set_process_arguments(argc, argv);
     win32::select_backend(options.m_real ? win32::backend::k_real : win32::backend::k_null);
     // The null device clears its buffers pixel by pixel: the smallest desktop it offers

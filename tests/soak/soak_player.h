@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -60,6 +61,8 @@ struct soak_options {
     bool m_toggles = true;
     // A screenshot (the Print Screen key) of the first main page and of the first level.
     bool m_screenshots = false;
+    // A line on the standard output as each level starts.
+    bool m_progress = false;
 };
 
 class soak_game;
@@ -113,6 +116,10 @@ struct soak_state {
             m_baseline_kb = rss;
         if (m_levels_started > m_options.m_warm_up)
             m_growth_kb = std::max(m_growth_kb, rss - m_baseline_kb);
+        if (m_options.m_progress)
+            std::printf("soak: level start %d (profile level %d), %lld frames, %d cleared, VmRSS %ld kB\n",
+                        m_levels_started, m_config ? m_config->active_profile().m_current_level : 0, m_frames,
+                        m_levels_cleared, rss);
     }
 
     soak_options m_options;
