@@ -7,6 +7,9 @@
 #include "player_script.h"
 
 #include "engine/core/compat.h"
+#include "engine/core/open_stream.h"
+#include "engine/core/string_convert.h"
+#include "engine/core/virtual_file_system.h"
 #include "game/ui/achievement_panel.h"
 #include "tests/engine/render/null_device_fixture.h"
 
@@ -187,6 +190,29 @@ TEST_F(game_play, the_first_ball_is_held_on_the_bat_at_the_speed_of_the_difficul
         EXPECT_FALSE(b.m_launched) << difficulty;
         EXPECT_EQ(screen.machine().state(), k_start_level);
         EXPECT_NEAR(b.m_x, screen.paddle()->position().x + 0.5f, 1e-4) << "held on the bat";
+    }
+}
+
+TEST_F(game_play, without_the_ball_record_or_the_level_the_screen_is_not_made)
+{
+    // The file system with one file hidden at a time.
+    std::wstring hidden;
+    vask::clear_stream_openers();
+    vask::register_stream_opener([&hidden](const std::wstring& name) -> vask::read_stream_ptr {
+        return name == hidden ? nullptr : vask::vfs::open(name);
+    });
+    const std::pair<std::wstring, std::string> cases[] = {
+        {L"config/ball_config.sp", "unable to load ball config"},
+        {L"data/level/Level01.lev", "cannot open block input"},
+    };
+    for (const auto& [file, message] : cases) {
+        hidden = file;
+        try {
+            game_screen screen(*m_rig->m_services);
+            ADD_FAILURE() << "made without " << vask::narrow(file);
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), message);
+        }
     }
 }
 
