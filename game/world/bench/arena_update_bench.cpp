@@ -164,9 +164,13 @@ BENCHMARK(update_bench)
 // of the repetitions.
 class figure_reporter : public benchmark::ConsoleReporter {
 public:
+    // Without colours, whose escapes would run into the figure lines.
+    figure_reporter() : ConsoleReporter(OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        GetOutputStream().flush();
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
                 std::printf("figure %s = %.2f us\n", r.run_name.function_name.c_str(), r.GetAdjustedRealTime());

@@ -14,13 +14,11 @@
 #include <vector>
 
 #include "engine/audio/sound_slot_map.h"
-#include "engine/core/open_stream.h"
 #include "engine/core/props_parser.h"
 #include "engine/core/props_reader.h"
 #include "engine/core/string_convert.h"
 #include "engine/core/virtual_file_system.h"
 #include "engine/render/camera.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/effect_scopes.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_effect_manager.h"
@@ -42,6 +40,7 @@
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/maths.h"
 #include "tests/engine/render/real_device_fixture.h"
+#include "tests/support/run_folder_resources.h"
 
 namespace {
 
@@ -68,29 +67,12 @@ protected:
     void open(int width, int height)
     {
         make(width, height);
-        ASSERT_TRUE(vask::vfs::init("data_frame_tests"));
-        ASSERT_TRUE(vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/data", "/data"));
-        ASSERT_TRUE(vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/config", "/config"));
-        vask::vfs::register_opener();
-        vask::resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = vask::widen(QUILLENT_RUN_DIR) + L"/shader/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;
-        m_resources = std::make_unique<vask::resource_manager>(*m_device, nullptr, L"", paths);
-        dynamic_cast<vask::effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(vask::k_skin_matrix_array_size));
-        m_materials = std::make_unique<vask::material_manager>(vask::material_caches{
-            m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
-            m_resources->m_effect_cache.get()});
-        const std::unique_ptr<vask::props::composite> materials = vask::props::load_stream(L"config/materials.sp");
-        ASSERT_NE(materials, nullptr);
-        m_materials->parse_config(*materials);
+        ASSERT_NO_THROW(m_run = std::make_unique<test_support::run_folder_resources>(*m_device, QUILLENT_RUN_DIR,
+                                                                                   "data_frame_tests"));
+        vask::resource_manager& resources = m_run->resources();
         // The particle files and effects as the application registers them.
         m_particles = std::make_unique<vask::particle_effect_manager>(
-            *m_device, *m_resources->m_effect_cache, *m_resources->m_texture_cache, m_materials.get());
+            *m_device, *resources.m_effect_cache, *resources.m_texture_cache, &m_run->materials());
         vask::resource_list preload;
         preload.load(L"config/preload.txt");
         for (const vask::resource_list_entry& e : preload.entries()) {
@@ -102,16 +84,13 @@ protected:
         const std::unique_ptr<vask::props::composite> bricks = vask::props::load_stream(L"config/brick_config.sp");
         ASSERT_NE(bricks, nullptr);
         load_brick_config(*bricks, m_types);
-        m_services = std::make_unique<engine_services>(*m_resources, *m_materials, m_particles.get());
+        m_services = std::make_unique<engine_services>(resources, m_run->materials(), m_particles.get());
     }
     void TearDown() override
     {
         m_services.reset();
         m_particles.reset();
-        m_materials.reset();
-        m_resources.reset();
-        vask::clear_stream_openers();
-        vask::vfs::deinit();
+        m_run.reset();
         real_device_fixture::TearDown();
     }
 
@@ -148,19 +127,7 @@ protected:
         return out;
     }
 
-    void draw_surrounding(surrounding& s, const vask::camera_matrices& camera)
-    {
-        vask::material::apply(s.m_material);
-        ASSERT_TRUE(s.m_material && s.m_material->m_effect);
-        d3dx::effect& e = *s.m_material->m_effect->m_object;
-        e.set_matrix("matrix_view", camera.m_view);
-        e.set_matrix("matrix_projection", camera.m_projection);
-        for (vask::effect_pass_scope passes(*s.m_material->m_effect); passes.more(); passes.next())
-            s.draw(*s.m_material->m_effect, camera);
-    }
-
-    std::unique_ptr<vask::resource_manager> m_resources;
-    std::unique_ptr<vask::material_manager> m_materials;
+    std::unique_ptr<test_support::run_folder_resources> m_run;
     std::unique_ptr<vask::particle_effect_manager> m_particles;
     std::unique_ptr<engine_services> m_services;
     brick_type_map m_types;
@@ -191,7 +158,7 @@ TEST_F(data_frame_test, three_levels_stand_lit_in_their_surroundings_under_the_g
                   d3d9::k_ok);
         ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
         for (const auto& s : a.m_surroundings)
-            draw_surrounding(*s, camera);
+            test_support::draw_surrounding(*s, camera);
         m_particles->draw(camera, 1);
         for (const auto& brick : a.m_bricks)
             brick->draw(camera);
@@ -282,7 +249,7 @@ TEST_F(data_frame_test, every_image_of_the_menu_atlas_draws_on_one_sheet)
     vask::atlas images;
     ASSERT_TRUE(images.load(L"data/atlas/menu_gui.tai"));
     ASSERT_GT(images.entries().size(), 160u);
-    vask::effect_entry* igui = m_resources->m_effect_cache->get(L"igui", 1);
+    vask::effect_entry* igui = m_run->resources().m_effect_cache->get(L"igui", 1);
     ASSERT_NE(igui->m_object, nullptr);
     const std::array<float, 4> params = vask::make_screen_params(w, h);
     igui->m_object->set_vector("screen_params", d3dx::vector4{params[0], params[1], params[2], params[3]});
@@ -299,7 +266,7 @@ TEST_F(data_frame_test, every_image_of_the_menu_atlas_draws_on_one_sheet)
     batch.begin();
     for (std::size_t i = 0; i < images.entries().size(); ++i) {
         const vask::texture_ref image =
-            vask::make_atlas_texture_ref(*m_resources->m_texture_cache, images.entries()[i].m_name, images);
+            vask::make_atlas_texture_ref(*m_run->resources().m_texture_cache, images.entries()[i].m_name, images);
         const vask::pixel_size size = vask::texture_ref_pixel_size(image.m_texture, image.m_uv);
         const float scale = std::min(float(cell - 4) / float(size.m_width), float(cell - 4) / float(size.m_height));
         const int iw = std::max(1, int(float(size.m_width) * scale)), ih = std::max(1, int(float(size.m_height) * scale));
@@ -420,7 +387,7 @@ TEST_F(data_frame_test, the_menu_scenes_stand_in_view_of_their_camera_paths)
                   d3d9::k_ok);
         ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
         for (const auto& s : a.m_surroundings)
-            draw_surrounding(*s, camera);
+            test_support::draw_surrounding(*s, camera);
         m_particles->draw(camera, -1);
         if (std::wstring(v.m_level) == L"menuGameFinished") {
             vask::material* material = m_services->material(L"skin.skin_tex0");

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <span>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -19,14 +18,9 @@
 
 #include "engine/audio/sound_slot_map.h"
 #include "engine/audio/static_sound.h"
-#include "engine/core/memory_stream.h"
-#include "engine/core/open_stream.h"
 #include "engine/core/props_parser.h"
-#include "engine/core/string_convert.h"
-#include "engine/core/string_table.h"
 #include "engine/core/virtual_file_system.h"
 #include "engine/render/camera.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/material.h"
 #include "engine/render/resource_manager.h"
 #include "engine/render/skin_model.h"
@@ -42,6 +36,7 @@
 #include "game/world/level_scene.h"
 #include "game/world/weapon_modifiers.h"
 #include "tests/engine/render/real_device_fixture.h"
+#include "tests/support/run_folder_resources.h"
 #include "tools/level_writer/level_writer.h"
 
 namespace {
@@ -106,57 +101,26 @@ protected:
     void SetUp() override
     {
         make(k_width, k_height);
-        ASSERT_TRUE(vask::vfs::init("game_world_frame_tests"));
-        ASSERT_TRUE(vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/data", "/data"));
-        ASSERT_TRUE(vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/config", "/config"));
-        // No trophies: the interface's award models are not part of this frame.
-        vask::register_stream_opener([](const std::wstring& name) -> vask::read_stream_ptr {
-            if (name != L"config/achievement_config.sp")
-                return nullptr;
-            return std::make_unique<vask::text_stream>(name, std::span<const std::uint8_t>());
-        });
-        vask::vfs::register_opener();
-        vask::resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = vask::widen(QUILLENT_RUN_DIR) + L"/shader/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;
-        m_resources = std::make_unique<vask::resource_manager>(*m_device, nullptr, L"", paths);
-        dynamic_cast<vask::effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(vask::k_skin_matrix_array_size));
-        m_materials = std::make_unique<vask::material_manager>(vask::material_caches{
-            m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
-            m_resources->m_effect_cache.get()});
-        const auto materials = vask::props::load_stream(L"config/materials.sp");
-        ASSERT_NE(materials, nullptr);
-        m_materials->parse_config(*materials);
+        ASSERT_NO_THROW(m_run = std::make_unique<test_support::run_folder_resources>(*m_device, QUILLENT_RUN_DIR,
+                                                                                   "game_world_frame_tests"));
         const auto bricks = vask::props::load_stream(L"config/brick_config.sp");
         ASSERT_NE(bricks, nullptr);
         load_brick_config(*bricks, m_types);
-        const auto texts = vask::props::load_stream(L"config/lang.sp");
-        ASSERT_NE(texts, nullptr);
-        vask::string_table::add_all(*texts);
-        m_services = std::make_unique<engine_services>(*m_resources, *m_materials, nullptr);
-        m_ui = std::make_unique<ui_context>(*m_device, *m_resources->m_texture_cache,
-                                            *m_resources->m_skin_mesh_cache, m_sounds,
-                                            m_resources->m_effect_cache->get(L"igui", 0), *m_materials);
+        ASSERT_NO_THROW(m_run->load_texts());
+        m_services = std::make_unique<engine_services>(m_run->resources(), m_run->materials(), nullptr);
+        vask::resource_manager& resources = m_run->resources();
+        m_ui = std::make_unique<ui_context>(*m_device, *resources.m_texture_cache, *resources.m_skin_mesh_cache,
+                                            m_sounds, resources.m_effect_cache->get(L"igui", 0), m_run->materials());
     }
     void TearDown() override
     {
         m_ui.reset();
         m_services.reset();
-        m_materials.reset();
-        m_resources.reset();
-        vask::string_table::clear();
-        vask::clear_stream_openers();
-        vask::vfs::deinit();
+        m_run.reset();
         real_device_fixture::TearDown();
     }
 
-    std::unique_ptr<vask::resource_manager> m_resources;
-    std::unique_ptr<vask::material_manager> m_materials;
+    std::unique_ptr<test_support::run_folder_resources> m_run;
     std::unique_ptr<engine_services> m_services;
     silent_sounds m_sounds;
     std::unique_ptr<ui_context> m_ui;

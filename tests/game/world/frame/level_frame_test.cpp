@@ -15,12 +15,9 @@
 #include <unistd.h>
 
 #include "engine/audio/sound_slot_map.h"
-#include "engine/core/open_stream.h"
 #include "engine/core/props_parser.h"
-#include "engine/core/string_convert.h"
 #include "engine/core/virtual_file_system.h"
 #include "engine/render/camera.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/effect_scopes.h"
 #include "engine/render/material.h"
 #include "engine/render/resource_manager.h"
@@ -32,6 +29,7 @@
 #include "game/world/surrounding.h"
 #include "platform/d3dx/effect.h"
 #include "tests/engine/render/real_device_fixture.h"
+#include "tests/support/run_folder_resources.h"
 #include "tools/level_writer/level_writer.h"
 
 namespace {
@@ -82,56 +80,21 @@ protected:
     void SetUp() override
     {
         make(k_width, k_height);
-        ASSERT_TRUE(vask::vfs::init("game_world_frame_tests"));
-        ASSERT_TRUE(vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/data", "/data"));
-        ASSERT_TRUE(vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/config", "/config"));
-        vask::vfs::register_opener();
-        vask::resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = vask::widen(QUILLENT_RUN_DIR) + L"/shader/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;  // as the game sets it: skinning by blend weights
-        m_resources = std::make_unique<vask::resource_manager>(*m_device, nullptr, L"", paths);
-        dynamic_cast<vask::effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(vask::k_skin_matrix_array_size));
-        m_materials = std::make_unique<vask::material_manager>(vask::material_caches{
-            m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
-            m_resources->m_effect_cache.get()});
-        const std::unique_ptr<vask::props::composite> materials = vask::props::load_stream(L"config/materials.sp");
-        ASSERT_NE(materials, nullptr);
-        m_materials->parse_config(*materials);
+        ASSERT_NO_THROW(m_run = std::make_unique<test_support::run_folder_resources>(*m_device, QUILLENT_RUN_DIR,
+                                                                                   "game_world_frame_tests"));
         const std::unique_ptr<vask::props::composite> bricks = vask::props::load_stream(L"config/brick_config.sp");
         ASSERT_NE(bricks, nullptr);
         load_brick_config(*bricks, m_types);
-        m_services = std::make_unique<engine_services>(*m_resources, *m_materials, nullptr);
+        m_services = std::make_unique<engine_services>(m_run->resources(), m_run->materials(), nullptr);
     }
     void TearDown() override
     {
         m_services.reset();
-        m_materials.reset();
-        m_resources.reset();
-        vask::clear_stream_openers();
-        vask::vfs::deinit();
+        m_run.reset();
         real_device_fixture::TearDown();
     }
 
-    // The camera's matrices on the material's effect, the material applied, then
-    // the surrounding inside the effect's passes.
-    void draw_surrounding(surrounding& s, const vask::camera_matrices& camera)
-    {
-        vask::material::apply(s.m_material);
-        ASSERT_TRUE(s.m_material && s.m_material->m_effect);
-        d3dx::effect& e = *s.m_material->m_effect->m_object;
-        e.set_matrix("matrix_view", camera.m_view);
-        e.set_matrix("matrix_projection", camera.m_projection);
-        for (vask::effect_pass_scope passes(*s.m_material->m_effect); passes.more(); passes.next())
-            s.draw(*s.m_material->m_effect, camera);
-    }
-
-    std::unique_ptr<vask::resource_manager> m_resources;
-    std::unique_ptr<vask::material_manager> m_materials;
+    std::unique_ptr<test_support::run_folder_resources> m_run;
     std::unique_ptr<engine_services> m_services;
     brick_type_map m_types;
 };
@@ -188,7 +151,7 @@ TEST_F(level_frame_test, the_built_level_the_bat_and_a_ball_draw_from_the_game_d
               d3d9::k_ok);
     ASSERT_EQ(m_d3d_device->begin_scene(), d3d9::k_ok);
     for (const auto& s : a.m_surroundings)
-        draw_surrounding(*s, camera);
+        test_support::draw_surrounding(*s, camera);
     for (const auto& brick : a.m_bricks)
         brick->draw(camera);
     paddle.draw(camera);
