@@ -2,11 +2,15 @@
 #   make run   installs what is missing, builds the game and its data and starts it in the build's run folder
 #   make test  installs what is missing, builds with sanitizers and runs every test
 #   make bench builds the release benchmarks and runs every one (prints `figure` lines)
+#   make soak  plays the whole game unattended in the sanitizer build (SOAK_NULL_MINUTES on
+#              the null back-end, then SOAK_REAL_MINUTES on the real one offscreen)
 
 JOBS ?= $(shell nproc)
 ARGS ?=
+SOAK_NULL_MINUTES ?= 30
+SOAK_REAL_MINUTES ?= 10
 
-.PHONY: run test deps build fuzz bench
+.PHONY: run test deps build fuzz bench soak
 
 deps:
 	./tools/install-deps
@@ -36,3 +40,12 @@ bench: deps
 	cmake --build build/bench -j $(JOBS)
 	@for b in $$(find build/bench -path '*/bench/*' -type f -executable -name '*_bench'); do \
 	  echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done
+
+# The campaign played unattended; fails on an error log line, a growth of memory
+# across levels, a sanitizer report or a leak.
+soak: deps
+	cmake --preset asan
+	cmake --build build/asan -j $(JOBS) --target soak
+	cd build/asan/tests/soak && ./soak --backend null --minutes $(SOAK_NULL_MINUTES)
+	cd build/asan/tests/soak && SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
+	  ASAN_OPTIONS=intercept_tls_get_addr=0 ./soak --backend real --minutes $(SOAK_REAL_MINUTES)

@@ -33,33 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One action of the player on a settled menu; it returns the mouse records of the
-// frame it runs in.
-using step = std::function<std::vector<vask::mouse_event>(menu_screen&, const vask::igui::context&)>;
-
-step click(std::int32_t x, std::int32_t y)
-{
-    return [x, y](menu_screen&, const vask::igui::context& gui) { return menu_script::click_at(gui, x, y); };
-}
-
-step type(const std::wstring& text, bool enter = false)
-{
-    return [text, enter](menu_screen& menu, const vask::igui::context&) {
-        for (wchar_t c : text)
-            menu.on_char(c);
-        if (enter)
-            menu.on_key(win32::k_vk_return, true);
-        return std::vector<vask::mouse_event>{};
-    };
-}
-
-step check(std::function<void(menu_screen&)> test)
-{
-    return [test](menu_screen& menu, const vask::igui::context&) {
-        test(menu);
-        return std::vector<vask::mouse_event>{};
-    };
-}
+using menu_script::check;
+using menu_script::click;
+using menu_script::type;
 
 struct game_visit {
     std::int32_t m_chosen_level = 0;
@@ -68,44 +44,9 @@ struct game_visit {
 };
 
 struct script {
-    std::deque<step> m_steps;
+    std::deque<menu_script::step> m_steps;
     std::vector<game_visit> m_games;
     app_config* m_config = nullptr;
-};
-
-// The menu, taking the script's next step whenever no page change, fade or leaving
-// is under way.
-class scripted_menu final : public screen {
-public:
-    scripted_menu(std::unique_ptr<menu_screen> menu, const vask::igui::context& gui, script& s)
-        : m_menu(std::move(menu)), m_gui(&gui), m_script(&s)
-    {
-    }
-    void enter(vask::time_stamp now) override { m_menu->enter(now); }
-    std::int32_t update(const vask::camera_matrices& matrices, vask::time_stamp now,
-                        const std::vector<vask::mouse_event>& events) override
-    {
-        std::vector<vask::mouse_event> records = events;
-        if (!m_script->m_steps.empty() && m_menu->next_page() == 0 && m_menu->fade().faded_in() &&
-            !m_menu->leaving()) {
-            const step next = m_script->m_steps.front();
-            m_script->m_steps.pop_front();
-            const std::vector<vask::mouse_event> more = next(*m_menu, *m_gui);
-            records.insert(records.end(), more.begin(), more.end());
-        }
-        return m_menu->update(matrices, now, records);
-    }
-    void draw() override { m_menu->draw(); }
-    void on_event(std::int32_t code) override { m_menu->on_event(code); }
-    void on_mouse_move(std::int32_t dx, std::int32_t dy) override { m_menu->on_mouse_move(dx, dy); }
-    void on_mouse_button(std::int32_t button, bool pressed) override { m_menu->on_mouse_button(button, pressed); }
-    void on_char(wchar_t c) override { m_menu->on_char(c); }
-    void on_key(std::uint32_t virtual_key, bool down) override { m_menu->on_key(virtual_key, down); }
-
-private:
-    std::unique_ptr<menu_screen> m_menu;
-    const vask::igui::context* m_gui;
-    script* m_script;
 };
 
 // The game, left through its dialog on its first frame with the game interrupted.
@@ -177,7 +118,8 @@ protected:
         return guarded_main(arguments, [&s](std::int32_t id, screen_services& services) -> std::unique_ptr<screen> {
             s.m_config = &services.m_config;
             if (id == screen::k_menu)
-                return std::make_unique<scripted_menu>(menu_screen::make(services), services.m_ui.gui(), s);
+                return std::make_unique<menu_script::scripted_menu>(menu_screen::make(services), services.m_ui.gui(),
+                                                                     s.m_steps);
             return std::make_unique<left_game>(services.m_config, services.m_settings, s);
         });
     }
