@@ -42,10 +42,12 @@ bench: deps
 	  echo "== $$b"; SDL_VIDEODRIVER=offscreen $$b || exit 1; done
 
 # The campaign played unattended; fails on an error log line, a growth of memory
-# across levels, a sanitizer report or a leak.
+# across levels, a sanitizer report or a leak. ASan's quarantine of freed memory is
+# kept small: at its default size its filling and draining swing the resident memory
+# by tens of megabytes from level to level.
 soak: deps
 	cmake --preset asan
 	cmake --build build/asan -j $(JOBS) --target soak
-	cd build/asan/tests/soak && ./soak --backend null --minutes $(SOAK_NULL_MINUTES)
+	cd build/asan/tests/soak && ASAN_OPTIONS=quarantine_size_mb=8 ./soak --backend null --minutes $(SOAK_NULL_MINUTES)
 	cd build/asan/tests/soak && SDL_VIDEODRIVER=offscreen LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
-	  ASAN_OPTIONS=intercept_tls_get_addr=0 ./soak --backend real --minutes $(SOAK_REAL_MINUTES)
+	  ASAN_OPTIONS=intercept_tls_get_addr=0:quarantine_size_mb=8 ./soak --backend real --minutes $(SOAK_REAL_MINUTES)

@@ -18,6 +18,7 @@
 #include "platform/win32/process.h"
 #include "tests/soak/soak_player.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -48,7 +49,7 @@ soak_options parse(int argc, char** argv)
         else if (key == "--backend")
             o.m_real = o.m_screenshots = std::string(value) == "real";
         else if (key == "--warm-up")
-            o.m_warm_up = std::atoi(value);
+            o.m_warm_up = std::max(1, std::atoi(value));
         else if (key == "--growth-mb")
             o.m_growth_kb = std::atol(value) * 1024;
         else

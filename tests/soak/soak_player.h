@@ -39,7 +39,6 @@
 
 namespace soak {
 
-
 // Kilobytes of a "/proc/self/status" line ("VmRSS", "VmHWM"); 0 without one.
 inline long status_kb(const std::string& key)
 {
@@ -55,7 +54,7 @@ struct soak_options {
     double m_seconds = 60.0;
     int m_levels = 0;  // 0: no limit
     bool m_real = false;
-    int m_warm_up = 3;
+    int m_warm_up = 3;  // levels before the memory baseline, at least 1
     long m_growth_kb = 32 * 1024;
     bool m_round_trips = true;
     bool m_toggles = true;
