@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/ogg_sound_source.h"
+#include "engine/audio/wav_sound_source.h"
 #include "engine/core/open_stream.h"
 #include "engine/core/props_parser.h"
 #include "engine/core/string_convert.h"
@@ -84,10 +86,20 @@ protected:
     {
         return m_materials->get(name) != m_materials->get(L"__default");
     }
-    // Static sounds are WAV files (or Ogg) under data/sound.
+    // Static sounds are WAV files (or Ogg) under data/sound, and decode to a playable
+    // format with frames in it: a source without a format would play as silence.
     static bool sound_ok(const std::wstring& name)
     {
-        return vfs::exists(L"data/sound/" + name + L".wav") || vfs::exists(L"data/sound/" + name + L".ogg");
+        const std::wstring wav = L"data/sound/" + name + L".wav";
+        const std::wstring ogg = L"data/sound/" + name + L".ogg";
+        std::unique_ptr<sound_source> source;
+        if (vfs::exists(wav))
+            source = std::make_unique<wav_sound_source>(wav);
+        else if (vfs::exists(ogg))
+            source = std::make_unique<ogg_sound_source>(ogg);
+        else
+            return false;
+        return source->format() != nullptr && source->length(sound_source::k_frames) > 0;
     }
 
     const std::string k_run = QUILLENT_RUN_DIR;
