@@ -217,6 +217,16 @@ TEST_F(config_data_test, every_sound_the_configuration_and_the_preload_list_name
     }
 }
 
+// The three pieces of music the menu and the game stream.
+TEST_F(config_data_test, every_piece_of_music_decodes)
+{
+    for (const wchar_t* name : {L"menu", L"game_theme", L"win_theme"}) {
+        ogg_sound_source music(std::wstring(L"data/sound/music/") + name + L".ogg");
+        ASSERT_NE(music.format(), nullptr) << narrow(name);
+        EXPECT_GT(music.length(sound_source::k_frames), music.format()->samples_per_sec * 10) << narrow(name);
+    }
+}
+
 // The play field's files through the game's own readers and their key reports: no
 // key of a file goes unread, and no key the readers take is left to its default.
 TEST_F(config_data_test, the_play_fields_readers_read_every_key_and_default_none)
