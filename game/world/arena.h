@@ -65,7 +65,7 @@ using brick_scratch = fixed_array<brick_list::iterator, k_brick_scratch>;
 // What the bonus factory hands to the maker of a kind's modifier.
 struct bonus_modifier_request {
     int m_kind;
-    const bonus_modifier_spec* m_spec;
+    const bonus_modifier_record* m_record;
     arena* m_arena;
     std::shared_ptr<bonus_carrier_visual> m_visual;
     const lightning_strike* m_strike;  // the lightning only; valid during the call

@@ -55,7 +55,7 @@ const std::array<const char*, k_bonus_kind_count> bonus_enumerator_names{
     "bonus::k_score_blob0",    "bonus::k_score_blob1",  "bonus::k_score_blob2",
 };
 
-const std::array<bonus_modifier_spec, k_bonus_kind_count> bonus_modifier_specs{{
+const std::array<bonus_modifier_record, k_bonus_kind_count> bonus_modifier_specs{{
     {modifier_class::k_magnet},
     {modifier_class::k_weapon, 0, 1, 0.0f, L"laser"},
     {modifier_class::k_weapon, 0, 2, 0.0f, L"rocket"},

@@ -57,7 +57,7 @@ enum class modifier_class : int {
     k_ball_size,
 };
 
-struct bonus_modifier_spec {
+struct bonus_modifier_record {
     modifier_class m_class;
     // Weapons: shot tag and weapon id; ball state: set and clear masks; bat scaling
     // and ball size: the step in m_first.
@@ -66,7 +66,7 @@ struct bonus_modifier_spec {
     float m_amount = 0.0f;                      // ball speed
     const wchar_t* m_projectile_kind = nullptr;  // weapons: "laser", "rocket", "minigun"
 };
-extern const std::array<bonus_modifier_spec, k_bonus_kind_count> bonus_modifier_specs;
+extern const std::array<bonus_modifier_record, k_bonus_kind_count> bonus_modifier_specs;
 
 // What the lightning strikes with.
 struct lightning_strike {

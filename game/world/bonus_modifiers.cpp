@@ -53,23 +53,23 @@ std::shared_ptr<modifier> make_bonus_modifier(const bonus_modifier_request& r)
 {
     arena* a = r.m_arena;
     world_services& services = a->services();
-    const bonus_modifier_spec& spec = *r.m_spec;
-    switch (spec.m_class) {
+    const bonus_modifier_record& record = *r.m_record;
+    switch (record.m_class) {
     case modifier_class::k_magnet:
         return std::make_shared<magnet_modifier>(services, a->m_bat, r.m_visual);
     case modifier_class::k_weapon: {
-        auto kind = projectile_kind_named(*a, spec.m_projectile_kind);
+        auto kind = projectile_kind_named(*a, record.m_projectile_kind);
         if (!kind)
             return nullptr;
-        return std::make_shared<weapon_modifier>(services, a->m_bat, a, r.m_visual, spec.m_first, spec.m_second,
+        return std::make_shared<weapon_modifier>(services, a->m_bat, a, r.m_visual, record.m_first, record.m_second,
                                                  std::move(kind));
     }
     case modifier_class::k_multiple_balls:
         return std::make_shared<multiple_balls_modifier>(a);
     case modifier_class::k_bat_scaling:
-        return std::make_shared<bat_scaling_modifier>(a->m_bat, spec.m_first);
+        return std::make_shared<bat_scaling_modifier>(a->m_bat, record.m_first);
     case modifier_class::k_ball_speed:
-        return std::make_shared<ball_speed_modifier>(spec.m_amount, a);
+        return std::make_shared<ball_speed_modifier>(record.m_amount, a);
     case modifier_class::k_score:
         return std::make_shared<score_modifier>(a->m_play);
     case modifier_class::k_extra_life:
@@ -77,7 +77,7 @@ std::shared_ptr<modifier> make_bonus_modifier(const bonus_modifier_request& r)
     case modifier_class::k_next_level:
         return std::make_shared<next_level_modifier>(a);
     case modifier_class::k_ball_state:
-        return std::make_shared<ball_state_modifier>(spec.m_first, spec.m_second, a);
+        return std::make_shared<ball_state_modifier>(record.m_first, record.m_second, a);
     case modifier_class::k_crazy_balls:
         return std::make_shared<crazy_balls_modifier>(a, r.m_visual);
     case modifier_class::k_lightning:
@@ -89,7 +89,7 @@ std::shared_ptr<modifier> make_bonus_modifier(const bonus_modifier_request& r)
     case modifier_class::k_guard_band:
         return std::make_shared<guard_band_modifier>(a, r.m_visual);
     case modifier_class::k_ball_size:
-        return std::make_shared<ball_size_modifier>(a, spec.m_first);
+        return std::make_shared<ball_size_modifier>(a, record.m_first);
     }
     return nullptr;
 }

@@ -115,11 +115,11 @@ TEST_F(bonus_factory, every_kind_logs_its_enumerator_and_asks_for_its_modifier)
         ASSERT_EQ(requests.size(), static_cast<std::size_t>(kind + 1));
         const bonus_modifier_request& r = requests.back();
         EXPECT_EQ(r.m_kind, kind);
-        EXPECT_EQ(r.m_spec->m_class, e.cls) << kind;
-        EXPECT_EQ(r.m_spec->m_first, e.first) << kind;
-        EXPECT_EQ(r.m_spec->m_second, e.second) << kind;
-        EXPECT_EQ(r.m_spec->m_amount, e.amount) << kind;
-        EXPECT_EQ(r.m_spec->m_projectile_kind ? std::wstring(r.m_spec->m_projectile_kind) : L"",
+        EXPECT_EQ(r.m_record->m_class, e.cls) << kind;
+        EXPECT_EQ(r.m_record->m_first, e.first) << kind;
+        EXPECT_EQ(r.m_record->m_second, e.second) << kind;
+        EXPECT_EQ(r.m_record->m_amount, e.amount) << kind;
+        EXPECT_EQ(r.m_record->m_projectile_kind ? std::wstring(r.m_record->m_projectile_kind) : L"",
                   e.weapon ? std::wstring(e.weapon) : L"")
             << kind;
         EXPECT_EQ(r.m_strike != nullptr, kind == bonus::k_lightning);
