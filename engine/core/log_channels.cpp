@@ -114,6 +114,47 @@ void add_log_file(const std::string& path)
 
 void enable_all_logs() { set_log_level("*", 1000); }
 
+log_backlog::log_backlog() : m_records(std::make_shared<std::vector<std::string>>())
+{
+    // Appenders run under the logging lock, so the list needs no lock of its own.
+    m_rule = log_manager::instance().add_appender(
+        "*", [records = m_records](const std::string&, const std::string& message) { records->push_back(message); },
+        "", 100);
+    enable_all_logs();
+}
+
+log_backlog::~log_backlog()
+{
+    if (m_rule)
+        drop();
+}
+
+void log_backlog::stop()
+{
+    // Rule 0 stands for the entries added without a rule, which are not ours.
+    if (!m_rule)
+        return;
+    log_manager::instance().remove_rule(m_rule);
+    m_rule = 0;
+}
+
+void log_backlog::open_file(const std::string& path)
+{
+    stop();
+    const logging::write_to_file file(path);
+    for (const std::string& record : *m_records)
+        file("", record);
+    m_records->clear();
+    log_manager::instance().add_appender("*", file, "", 100);
+}
+
+void log_backlog::drop()
+{
+    stop();
+    m_records->clear();
+    set_log_level("*", static_cast<std::uint32_t>(-1));
+}
+
 void add_console_log(const std::string& channel_name, log_winconsole& console, std::uint16_t attribute)
 {
     log_winconsole* const target = &console;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -58,6 +59,30 @@ void add_time_prefix();
 // Every channel also to the file at path, emptied by the first message; ends caching.
 void add_log_file(const std::string& path);
 void enable_all_logs();
+
+// Switches every channel on and keeps a copy of each record from then on, so that a
+// log file opened later still begins with the first records. Until it is ended the
+// other appenders (debugger, console) see every record too.
+class log_backlog {
+public:
+    log_backlog();
+    // Ends the recording as drop does when neither end was called.
+    ~log_backlog();
+    log_backlog(const log_backlog&) = delete;
+    log_backlog& operator=(const log_backlog&) = delete;
+
+    // Ends the recording: the file at path gets the kept records and, as with
+    // add_log_file, every record after them; every channel stays on.
+    void open_file(const std::string& path);
+    // Ends the recording and switches every channel off again.
+    void drop();
+
+private:
+    void stop();
+
+    log_rule_id m_rule = 0;
+    std::shared_ptr<std::vector<std::string>> m_records;
+};
 // The channel also to the console in the attribute, until the console is destroyed.
 void add_console_log(const std::string& channel_name, log_winconsole& console, std::uint16_t attribute);
 

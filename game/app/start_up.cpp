@@ -23,6 +23,7 @@
 #include "platform/dbghelp/exception_filter.h"
 #include "platform/win32/key_state.h"
 #include "platform/win32/message_box.h"
+#include "platform/win32/message_queue.h"
 #include "platform/win32/process.h"
 #include "platform/win32/system.h"
 #include "platform/win32/window.h"
@@ -31,6 +32,7 @@
 #include <cwchar>
 #include <exception>
 #include <memory>
+#include <optional>
 
 bool show_frame_time = false;
 
@@ -47,6 +49,12 @@ constexpr console_channel k_console_channels[] = {
 
 // The share of the desktop size a window takes when not full screen.
 constexpr double k_windowed_share = 0.78125;
+
+bool shift_and_ctrl_held()
+{
+    return (win32::get_async_key_state(win32::k_vk_shift) & 0x8000) != 0 &&
+           (win32::get_async_key_state(win32::k_vk_control) & 0x8000) != 0;
+}
 
 // An existing path that is not just a folder.
 bool is_readable_file(const std::wstring& path)
@@ -84,8 +92,7 @@ void terminate_handler()
 int app_main(std::span<const std::wstring> arguments, const screen_maker& make_screen)
 {
     // Shift and Ctrl held at start ask for the log file, as "log" does.
-    const bool held_for_log = (win32::get_async_key_state(win32::k_vk_shift) & 0x8000) != 0 &&
-                              (win32::get_async_key_state(win32::k_vk_control) & 0x8000) != 0;
+    const bool held_for_log = shift_and_ctrl_held();
 
     start_options options;
     options.m_config = std::make_unique<app_config>();
@@ -110,9 +117,15 @@ int app_main(std::span<const std::wstring> arguments, const screen_maker& make_s
 
     if (args.has(L"fps"))
         show_frame_time = true;
+    const std::string log_path = os_module_path + ".log";
+    // Keys held before the program's window exists may only be reported once it has
+    // pumped its first events; until then the records are kept for a late log file.
+    std::optional<vask::log_backlog> backlog;
     if (held_for_log || args.has(L"log")) {
-        vask::add_log_file(os_module_path + ".log");
+        vask::add_log_file(log_path);
         vask::enable_all_logs();
+    } else {
+        backlog.emplace();
     }
     if (args.has(L"nopreload"))
         options.m_no_preload = true;
@@ -210,6 +223,16 @@ int app_main(std::span<const std::wstring> arguments, const screen_maker& make_s
             window.set_client_size(width, height);
         win32::show_window(hwnd, win32::k_sw_showdefault);
         win32::update_window(hwnd);
+        // Peeking pumps the window's events and leaves the messages for the loop.
+        win32::msg first_messages;
+        win32::peek_message(first_messages, nullptr, 0, 0, win32::k_pm_noremove);
+        if (backlog) {
+            if (shift_and_ctrl_held())
+                backlog->open_file(log_path);
+            else
+                backlog->drop();
+            backlog.reset();
+        }
 
         if (input)
             mouse = vask::dinput_mouse::create(input.get(), hwnd);

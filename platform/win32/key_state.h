@@ -9,7 +9,8 @@
 namespace win32 {
 
 // 0x8000 set while the key is down. Before the real back-end has pumped any
-// event, no key is reported down; the lock keys' toggles are read from the
+// event, no key is reported down (keys held as a window first shows come with its
+// first pump); the lock keys' toggles are read from the
 // system when the real back-end starts and whenever a window gains the focus.
 std::int16_t get_async_key_state(int virtual_key);
 // 0x8000 while down; bit 0 is the toggle of Caps Lock and the like.

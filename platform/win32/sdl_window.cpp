@@ -158,7 +158,6 @@ void translate_key(hwnd window, const SDL_KeyboardEvent& e)
     if (!sided)
         return;
     const bool down = e.type == SDL_KEYDOWN;
-    note_key_event(sided, down);
     const int vk = message_key_of(sided);
     // A key with Ctrl held is an ordinary key message even with Alt (Ctrl+Alt
     // chords, AltGr), as on Windows; Alt alone makes it a system key.
@@ -306,6 +305,10 @@ void translate(const SDL_Event& e)
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+        // The key state is the keyboard's: keys SDL finds held when a window first
+        // shows come before any window has the focus, with no window to go to.
+        if (const int sided = virtual_key_of(e.key.keysym))
+            note_key_event(sided, e.type == SDL_KEYDOWN);
         if (hwnd w = window_from_sdl_id(e.key.windowID))
             translate_key(w, e.key);
         break;

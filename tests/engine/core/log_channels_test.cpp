@@ -130,6 +130,52 @@ TEST(log_channels_process, logging_on_writes_time_and_channel_to_file_console_an
         "^[0-9]{2}:[0-9]{2}:[0-9]{2} \\[sound\\] text\n$");
 }
 
+// A log file asked for only once the window has pumped its first events still
+// starts with the records made before; without the request nothing is written and
+// every channel is off again.
+TEST(log_channels_process, backlog_opened_late_starts_the_file_with_the_kept_records)
+{
+    run_in_new_process([] {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("quillent-" + std::to_string(::getpid()) + "-backlog.log");
+        {
+            std::ofstream(path) << "previous run\n";
+        }
+        vask::add_time_prefix();
+        vask::set_log_level("*", static_cast<std::uint32_t>(-1));
+        {
+            vask::log_backlog backlog;
+            log_record(vask::log_debug()) << "first\n";
+            log_record(vask::log_game()) << "second\n";
+            backlog.open_file(path.string());
+        }
+        log_record(vask::log_sound()) << "third\n";
+        const std::string file = read_file(path);
+        std::filesystem::remove(path);
+        const std::regex lines("[0-9:]{8} \\[debug\\] first\n[0-9:]{8} \\[game\\] second\n"
+                               "[0-9:]{8} \\[sound\\] third\n");
+        return check(std::regex_match(file, lines), "kept records, then the later one, in a fresh file");
+    });
+    run_in_new_process([] {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("quillent-" + std::to_string(::getpid()) + "-dropped.log");
+        vask::add_time_prefix();
+        vask::set_log_level("*", static_cast<std::uint32_t>(-1));
+        auto seen = std::make_shared<int>(0);
+        log_manager::instance().add_appender("*", [seen](const std::string&, const std::string&) { ++*seen; }, "",
+                                             100);
+        {
+            vask::log_backlog backlog;
+            log_record(vask::log_debug()) << "kept for nothing\n";
+            backlog.drop();
+        }
+        const int while_kept = *seen;
+        log_record(vask::log_error()) << "after\n";
+        return check(while_kept == 1, "recorded while kept") && check(*seen == 1, "channels off after the drop") &&
+               check(!std::filesystem::exists(path), "no file");
+    });
+}
+
 TEST(log_channels_process, accessor_after_exit_gives_the_released_handle)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

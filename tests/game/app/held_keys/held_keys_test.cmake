@@ -1,0 +1,45 @@
+# Shift and Ctrl held down while the game starts ask for the log file, as "-log"
+# does, and the file still begins with the start record. X11 reports keys held before
+# a window existed only once the window has pumped its first events, so this runs on
+# a virtual X display with the keys held through XTEST. The game runs until its
+# window closes: an interrupt closes it, as the window manager would.
+set(ENV{SDL_VIDEODRIVER} x11)
+set(ENV{LIBGL_ALWAYS_SOFTWARE} 1)
+set(ENV{SDL_AUDIODRIVER} dummy)
+set(ENV{LSAN_OPTIONS} "suppressions=${CMAKE_CURRENT_LIST_DIR}/x11_leaks.supp")
+set(log "${PROGRAM}.log")
+set(home "${WORK_DIR}/held_keys_test_home")
+file(REMOVE_RECURSE "${home}")
+set(ENV{XDG_DATA_HOME} "${home}")
+set(on_display xvfb-run -a -s "-screen 0 1024x768x24")
+set(run_program timeout --preserve-status -s INT 5 "${PROGRAM}")
+
+# Without the keys no log file is written.
+file(REMOVE "${log}")
+execute_process(COMMAND ${on_display} ${run_program} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "run without keys failed (${rc}): ${err}")
+endif()
+if(EXISTS "${log}")
+  message(FATAL_ERROR "a run without the keys wrote ${log}")
+endif()
+
+execute_process(COMMAND ${on_display} "${HOLD_KEYS}" ${run_program} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "run with Shift and Ctrl held failed (${rc}): ${err}")
+endif()
+if(NOT EXISTS "${log}")
+  message(FATAL_ERROR "Shift and Ctrl held at start wrote no ${log}")
+endif()
+file(STRINGS "${log}" lines)
+list(GET lines 0 first)
+if(NOT first MATCHES "^[0-2][0-9]:[0-5][0-9]:[0-6][0-9] \\[debug\\] -------- Start ----------$")
+  message(FATAL_ERROR "first line is not the start record: '${first}'")
+endif()
+foreach(expected "\\[debug\\] command line: " "\\[game\\] Application data directory: " "\\[debug\\] WM_DESTROY: posting quit message")
+  if(NOT lines MATCHES "${expected}")
+    message(FATAL_ERROR "no record matching '${expected}' in:\n${lines}")
+  endif()
+endforeach()
+file(REMOVE "${log}")
+file(REMOVE_RECURSE "${home}")
