@@ -1,18 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <epoxy/gl.h>
-#include <stb_image.h>
-#include <stb_image_write.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +20,7 @@
 #include "engine/render/resource_manager.h"
 #include "platform/d3dx/mesh.h"
 #include "real_device_fixture.h"
+#include "tests/support/reference_frame.h"
 
 namespace vask {
 namespace {
@@ -39,126 +31,11 @@ constexpr int k_width = 320;
 constexpr int k_height = 240;
 const fs::path k_references = "fixtures/scene/reference";
 
-struct scene_frame {
-    int m_width = 0;
-    int m_height = 0;
-    std::vector<std::uint32_t> m_argb;
+using scene_frame = test_support::argb_frame;
 
-    std::uint32_t at(int x, int y) const { return m_argb.at(static_cast<std::size_t>(y) * m_width + x); }
-};
-
-std::vector<std::uint8_t> to_rgba(const scene_frame& f)
-{
-    std::vector<std::uint8_t> rgba;
-    rgba.reserve(f.m_argb.size() * 4);
-    for (std::uint32_t p : f.m_argb) {
-        rgba.push_back(static_cast<std::uint8_t>(p >> 16));
-        rgba.push_back(static_cast<std::uint8_t>(p >> 8));
-        rgba.push_back(static_cast<std::uint8_t>(p));
-        rgba.push_back(static_cast<std::uint8_t>(p >> 24));
-    }
-    return rgba;
-}
-
-void save_png(const scene_frame& f, const fs::path& path)
-{
-    const std::vector<std::uint8_t> rgba = to_rgba(f);
-    ASSERT_NE(stbi_write_png(path.string().c_str(), f.m_width, f.m_height, 4, rgba.data(), f.m_width * 4), 0);
-}
-
-bool load_png(const fs::path& path, scene_frame& out)
-{
-    int channels = 0;
-    stbi_uc* pixels = stbi_load(path.string().c_str(), &out.m_width, &out.m_height, &channels, 4);
-    if (!pixels)
-        return false;
-    out.m_argb.resize(static_cast<std::size_t>(out.m_width) * out.m_height);
-    for (std::size_t i = 0; i < out.m_argb.size(); ++i) {
-        const stbi_uc* p = pixels + i * 4;
-        out.m_argb[i] = std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-    }
-    stbi_image_free(pixels);
-    return true;
-}
-
-// FNV-1a over the pixels, as hex.
-std::string hash_of(const scene_frame& f)
-{
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::uint32_t p : f.m_argb) {
-        for (int i = 0; i < 4; ++i) {
-            h ^= (p >> (8 * i)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    }
-    std::ostringstream out;
-    out << std::hex << h;
-    return out.str();
-}
-
-// "key = value" lines of the reference record: the renderer the references were made
-// on and the hash of each frame there.
-std::map<std::string, std::string> read_record()
-{
-    std::map<std::string, std::string> record;
-    std::ifstream in(k_references / "frames.txt");
-    for (std::string line; std::getline(in, line);) {
-        const auto eq = line.find(" = ");
-        if (eq != std::string::npos && line.front() != '#')
-            record[line.substr(0, eq)] = line.substr(eq + 3);
-    }
-    return record;
-}
-
-// Exact on the renderer the reference was made on; elsewhere at most 1% of the pixels
-// may differ by more than 24 in a channel (rasterisation rules differ at edges).
-// A mismatch leaves NAME-actual.png, NAME-expected.png and NAME-diff.png.
 void expect_matches_reference(const scene_frame& actual, const std::string& name)
 {
-    const fs::path out = QUILLENT_TEST_OUTPUT_DIR;
-    save_png(actual, out / (name + ".png"));
-    const auto record = read_record();
-    const auto renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const auto made_on = record.find("renderer");
-    const auto hash = record.find(name);
-    const bool same_renderer = made_on != record.end() && renderer && made_on->second == renderer;
-    if (same_renderer && hash != record.end() && hash->second == hash_of(actual))
-        return;
-
-    const std::string made_here = std::string("renderer = ") + (renderer ? renderer : "") + ", " + name + " = " +
-                                  hash_of(actual);
-    scene_frame expected;
-    ASSERT_TRUE(load_png(k_references / (name + ".png"), expected)) << "no reference " << name << ".png (" << made_here
-                                                                    << ")";
-    bool match = expected.m_width == actual.m_width && expected.m_height == actual.m_height;
-    scene_frame diff{actual.m_width, actual.m_height, std::vector<std::uint32_t>(actual.m_argb.size(), 0xFF000000u)};
-    std::size_t differing = 0;
-    if (match) {
-        for (std::size_t i = 0; i < actual.m_argb.size(); ++i) {
-            int worst = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                const int a = static_cast<int>((actual.m_argb[i] >> shift) & 0xFF);
-                const int e = static_cast<int>((expected.m_argb[i] >> shift) & 0xFF);
-                worst = std::max(worst, std::abs(a - e));
-            }
-            if (worst > 24) {
-                ++differing;
-                diff.m_argb[i] = 0xFFFF00FFu;
-            } else if (worst > 0) {
-                diff.m_argb[i] = 0xFF000000u | static_cast<std::uint32_t>(worst * 8) << 8;
-            }
-        }
-        match = differing * 100 <= actual.m_argb.size();
-    }
-    if (same_renderer)
-        ADD_FAILURE() << name << ": hash " << hash_of(actual) << " differs from the reference on " << renderer;
-    if (!match || same_renderer) {
-        save_png(actual, out / (name + "-actual.png"));
-        save_png(expected, out / (name + "-expected.png"));
-        save_png(diff, out / (name + "-diff.png"));
-    }
-    EXPECT_TRUE(match) << name << ": " << differing << " pixels differ; see " << (out / (name + "-diff.png")) << " ("
-                       << made_here << ")";
+    test_support::expect_matches_reference(actual, k_references, QUILLENT_TEST_OUTPUT_DIR, name);
 }
 
 // A static mesh drawn through the resource manager and the materials of the scene

@@ -1,18 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <epoxy/gl.h>
-#include <stb_image.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <utility>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +24,7 @@
 #include "tests/engine/render/gui_fixture.h"
 #include "tests/engine/render/real_device_fixture.h"
 #include "tests/game/ui/igui_frame_helpers.h"
+#include "tests/support/reference_frame.h"
 
 namespace vask {
 namespace {
@@ -40,32 +34,6 @@ namespace fs = std::filesystem;
 constexpr int k_width = 320;
 constexpr int k_height = 240;
 const fs::path k_references = "fixtures/igui/reference";
-
-// FNV-1a over the pixels, as hex.
-std::string hash_of(const std::vector<std::uint32_t>& argb)
-{
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (std::uint32_t p : argb)
-        for (int i = 0; i < 4; ++i) {
-            h ^= (p >> (8 * i)) & 0xFF;
-            h *= 0x100000001b3ull;
-        }
-    std::ostringstream out;
-    out << std::hex << h;
-    return out.str();
-}
-
-std::map<std::string, std::string> read_record()
-{
-    std::map<std::string, std::string> record;
-    std::ifstream in(k_references / "frames.txt");
-    for (std::string line; std::getline(in, line);) {
-        const auto eq = line.find(" = ");
-        if (eq != std::string::npos && line.front() != '#')
-            record[line.substr(0, eq)] = line.substr(eq + 3);
-    }
-    return record;
-}
 
 // The interface effect of the 2-D drawing fixtures, as the effect cache would hold it.
 class gui_effect {
@@ -134,60 +102,11 @@ protected:
         return read_back_buffer();
     }
 
-    // Exact on the renderer the reference was made on; elsewhere at most 1% of the
-    // pixels may differ by more than 24 in a channel. A mismatch leaves NAME-actual,
-    // NAME-expected and NAME-diff PNGs.
     void expect_matches_reference(const frame& actual, const std::string& name)
     {
-        save_png(actual, name + ".png");
-        const auto record = read_record();
-        const auto renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        const auto made_on = record.find("renderer");
-        const auto hash = record.find(name);
-        const bool same_renderer = made_on != record.end() && renderer && made_on->second == renderer;
-        if (same_renderer && hash != record.end() && hash->second == hash_of(actual.m_argb))
-            return;
-        const std::string made_here =
-            std::string("renderer = ") + (renderer ? renderer : "") + ", " + name + " = " + hash_of(actual.m_argb);
-        int w = 0;
-        int h = 0;
-        int channels = 0;
-        stbi_uc* pixels = stbi_load((k_references / (name + ".png")).string().c_str(), &w, &h, &channels, 4);
-        ASSERT_NE(pixels, nullptr) << "no reference " << name << ".png (" << made_here << ")";
-        frame expected{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h), {}};
-        for (int i = 0; i < w * h; ++i) {
-            const stbi_uc* p = pixels + i * 4;
-            expected.m_argb.push_back(std::uint32_t{p[3]} << 24 | std::uint32_t{p[0]} << 16 |
-                                      std::uint32_t{p[1]} << 8 | p[2]);
-        }
-        stbi_image_free(pixels);
-        bool match = expected.m_width == actual.m_width && expected.m_height == actual.m_height;
-        frame diff{actual.m_width, actual.m_height, std::vector<std::uint32_t>(actual.m_argb.size(), 0xFF000000u)};
-        std::size_t differing = 0;
-        if (match) {
-            for (std::size_t i = 0; i < actual.m_argb.size(); ++i) {
-                int worst = 0;
-                for (int shift = 0; shift < 32; shift += 8)
-                    worst = std::max(worst, std::abs(static_cast<int>((actual.m_argb[i] >> shift) & 0xFF) -
-                                                     static_cast<int>((expected.m_argb[i] >> shift) & 0xFF)));
-                if (worst > 24) {
-                    ++differing;
-                    diff.m_argb[i] = 0xFFFF00FFu;
-                } else if (worst > 0) {
-                    diff.m_argb[i] = 0xFF000000u | static_cast<std::uint32_t>(worst * 8) << 8;
-                }
-            }
-            match = differing * 100 <= actual.m_argb.size();
-        }
-        if (same_renderer)
-            ADD_FAILURE() << name << ": hash " << hash_of(actual.m_argb) << " differs from the reference on "
-                          << renderer;
-        if (!match || same_renderer) {
-            save_png(actual, name + "-actual.png");
-            save_png(expected, name + "-expected.png");
-            save_png(diff, name + "-diff.png");
-        }
-        EXPECT_TRUE(match) << name << ": " << differing << " pixels differ (" << made_here << ")";
+        test_support::expect_matches_reference(
+            {static_cast<int>(actual.m_width), static_cast<int>(actual.m_height), actual.m_argb}, k_references,
+            QUILLENT_TEST_OUTPUT_DIR, name);
     }
 
     void label(const pixel_rect& r, const wchar_t* text, std::uint32_t colour = 0xFFFFFFFFu)
