@@ -11,15 +11,12 @@
 
 #include "engine/audio/ogg_sound_source.h"
 #include "engine/audio/wav_sound_source.h"
-#include "engine/core/open_stream.h"
-#include "engine/core/props_parser.h"
-#include "engine/core/string_convert.h"
 #include "engine/core/virtual_file_system.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_effect_manager.h"
 #include "engine/render/resource_manager.h"
 #include "tests/engine/render/null_device_fixture.h"
+#include "tests/support/run_folder_resources.h"
 
 namespace vask::testing {
 
@@ -28,37 +25,18 @@ protected:
     void SetUp() override
     {
         null_device_fixture::SetUp();
-        ASSERT_TRUE(vfs::init("data_check_tests"));
-        ASSERT_TRUE(vfs::mount(k_run + "/data", "/data"));
-        ASSERT_TRUE(vfs::mount(k_run + "/config", "/config"));
-        vfs::register_opener();
         dx9_device& device = make_device();
-        resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = widen(k_run) + L"/shader/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;
-        m_resources = std::make_unique<resource_manager>(device, nullptr, L"", paths);
-        dynamic_cast<effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(k_skin_matrix_array_size));
-        m_materials = std::make_unique<material_manager>(material_caches{
-            m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
-            m_resources->m_effect_cache.get()});
-        const std::unique_ptr<props::composite> materials = props::load_stream(L"config/materials.sp");
-        ASSERT_NE(materials, nullptr);
-        m_materials->parse_config(*materials);
+        ASSERT_NO_THROW(m_run =
+                            std::make_unique<test_support::run_folder_resources>(device, k_run, "data_check_tests"));
+        m_resources = &m_run->resources();
+        m_materials = &m_run->materials();
         m_particles = std::make_unique<particle_effect_manager>(device, *m_resources->m_effect_cache,
-                                                                *m_resources->m_texture_cache, m_materials.get());
+                                                                *m_resources->m_texture_cache, m_materials);
     }
     void TearDown() override
     {
         m_particles.reset();
-        m_materials.reset();
-        m_resources.reset();
-        clear_stream_openers();
-        vfs::deinit();
+        m_run.reset();
         null_device_fixture::TearDown();
     }
 
@@ -103,8 +81,9 @@ protected:
     }
 
     const std::string k_run = QUILLENT_RUN_DIR;
-    std::unique_ptr<resource_manager> m_resources;
-    std::unique_ptr<material_manager> m_materials;
+    std::unique_ptr<test_support::run_folder_resources> m_run;
+    resource_manager* m_resources = nullptr;
+    material_manager* m_materials = nullptr;
     std::unique_ptr<particle_effect_manager> m_particles;
 };
 

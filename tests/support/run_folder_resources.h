@@ -8,42 +8,64 @@
 #include "engine/core/string_convert.h"
 #include "engine/core/string_table.h"
 #include "engine/core/virtual_file_system.h"
-#include "engine/render/camera.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/effect_loader.h"
-#include "engine/render/effect_scopes.h"
 #include "engine/render/material.h"
 #include "engine/render/resource_manager.h"
-#include "game/world/surrounding.h"
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 
+namespace vask {
+class sound_device;
+}
+
 namespace test_support {
+
+// Starts the file system under the name and mounts the folder's "data" and
+// "config" as the game mounts its loose folders; false when any of it fails.
+inline bool mount_run_folder(const std::string& run_folder, const char* name)
+{
+    if (!vask::vfs::init(name) || !vask::vfs::mount(run_folder + "/data", "/data") ||
+        !vask::vfs::mount(run_folder + "/config", "/config"))
+        return false;
+    vask::vfs::register_opener();
+    return true;
+}
+
+// The resource manager over the mounted folder as the game sets it up; the effects
+// come from the folder's "shader". Sounds load only with a sound device.
+inline std::unique_ptr<vask::resource_manager> make_run_folder_resource_manager(vask::dx9_device& device,
+                                                                                const std::string& run_folder,
+                                                                                vask::sound_device* sound = nullptr)
+{
+    vask::resource_paths paths;
+    paths.m_mesh_folder = L"data/mesh/";
+    paths.m_texture_folder = L"data/texture/";
+    paths.m_cube_texture_folder = L"data/cube_texture/";
+    paths.m_shader_folder = vask::widen(run_folder) + L"/shader/";
+    paths.m_sound_folder = L"data/sound/";
+    paths.m_music_folder = L"data/sound/music/";
+    paths.m_skin_mesh_folder = L"data/skin_mesh/";
+    paths.m_skin_palette_size = 0;  // as the game sets it: skinning by blend weights
+    auto resources = std::make_unique<vask::resource_manager>(device, sound, L"", paths);
+    dynamic_cast<vask::effect_loader&>(*resources->m_effect_loader)
+        .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(vask::k_skin_matrix_array_size));
+    return resources;
+}
 
 class run_folder_resources {
 public:
-    // Mounts the folder's "data" and "config"; the effects come from its "shader".
-    // Throws std::runtime_error when the folder or "materials.sp" is missing.
-    run_folder_resources(vask::dx9_device& device, const std::string& run_folder, const char* name)
+    // Mounts the folder (see mount_run_folder) and makes the resources over it with
+    // the materials of "materials.sp". Throws std::runtime_error when the folder or
+    // "materials.sp" is missing.
+    run_folder_resources(vask::dx9_device& device, const std::string& run_folder, const char* name,
+                         vask::sound_device* sound = nullptr)
     {
-        if (!vask::vfs::init(name) || !vask::vfs::mount(run_folder + "/data", "/data") ||
-            !vask::vfs::mount(run_folder + "/config", "/config"))
+        if (!mount_run_folder(run_folder, name))
             throw std::runtime_error("cannot mount the run folder " + run_folder);
-        vask::vfs::register_opener();
-        vask::resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = vask::widen(run_folder) + L"/shader/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;  // as the game sets it: skinning by blend weights
-        m_resources = std::make_unique<vask::resource_manager>(device, nullptr, L"", paths);
-        dynamic_cast<vask::effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(vask::k_skin_matrix_array_size));
+        m_resources = make_run_folder_resource_manager(device, run_folder, sound);
         m_materials = std::make_unique<vask::material_manager>(vask::material_caches{
             m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
             m_resources->m_effect_cache.get()});
@@ -63,12 +85,14 @@ public:
     run_folder_resources(const run_folder_resources&) = delete;
     run_folder_resources& operator=(const run_folder_resources&) = delete;
 
-    // "lang.sp" into the string table, which is cleared again with this.
+    // "lang.sp" into the string table, in place of what it held; it is cleared
+    // again with this.
     void load_texts()
     {
         const std::unique_ptr<vask::props::composite> texts = vask::props::load_stream(L"config/lang.sp");
         if (!texts)
             throw std::runtime_error("no config/lang.sp");
+        vask::string_table::clear();
         vask::string_table::add_all(*texts);
     }
 
@@ -79,18 +103,5 @@ private:
     std::unique_ptr<vask::resource_manager> m_resources;
     std::unique_ptr<vask::material_manager> m_materials;
 };
-
-// The camera's matrices on the material's effect, the material applied, then the
-// surrounding inside the effect's passes.
-inline void draw_surrounding(surrounding& s, const vask::camera_matrices& camera)
-{
-    vask::material::apply(s.m_material);
-    ASSERT_TRUE(s.m_material && s.m_material->m_effect);
-    d3dx::effect& e = *s.m_material->m_effect->m_object;
-    e.set_matrix("matrix_view", camera.m_view);
-    e.set_matrix("matrix_projection", camera.m_projection);
-    for (vask::effect_pass_scope passes(*s.m_material->m_effect); passes.more(); passes.next())
-        s.draw(*s.m_material->m_effect, camera);
-}
 
 }  // namespace test_support

@@ -40,6 +40,7 @@
 #include "platform/d3dx/effect.h"
 #include "platform/d3dx/maths.h"
 #include "tests/engine/render/real_device_fixture.h"
+#include "tests/support/draw_surrounding.h"
 #include "tests/support/run_folder_resources.h"
 
 namespace {

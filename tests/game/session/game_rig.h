@@ -10,13 +10,8 @@
 #include "engine/core/compat.h"
 #include "engine/core/log_channels.h"
 #include "engine/core/logging.h"
-#include "engine/core/open_stream.h"
-#include "engine/core/props_parser.h"
 #include "engine/core/string_convert.h"
-#include "engine/core/string_table.h"
-#include "engine/core/virtual_file_system.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/material.h"
 #include "engine/render/particle_effect_manager.h"
 #include "engine/render/resource_manager.h"
@@ -26,10 +21,10 @@
 #include "game/store/session_settings.h"
 #include "game/ui/igui_context.h"
 #include "game/ui/ui_context.h"
+#include "tests/support/run_folder_resources.h"
 
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,44 +53,21 @@ class game_rig {
 public:
     explicit game_rig(vask::dx9_device& device)
     {
-        if (!vask::vfs::init("game_session_tests") ||
-            !vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/data", "/data") ||
-            !vask::vfs::mount(std::string(QUILLENT_RUN_DIR) + "/config", "/config"))
-            throw std::runtime_error("the run folder's data cannot be mounted");
-        vask::vfs::register_opener();
-
-        vask::string_table::clear();
-        if (auto lang = vask::props::load_stream(L"config/lang.sp"))
-            vask::string_table::add_all(*lang);
-
-        vask::resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = vask::widen(QUILLENT_RUN_DIR) + L"/shader/";
-        paths.m_sound_folder = L"data/sound/";
-        paths.m_music_folder = L"data/sound/music/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;
-        m_resources = std::make_unique<vask::resource_manager>(device, m_sound, L"", paths);
-        dynamic_cast<vask::effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(vask::k_skin_matrix_array_size));
-        m_materials = std::make_unique<vask::material_manager>(vask::material_caches{
-            m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
-            m_resources->m_effect_cache.get()});
-        if (auto materials = vask::props::load_stream(L"config/materials.sp"))
-            m_materials->parse_config(*materials);
-        m_effects = std::make_unique<vask::particle_effect_manager>(device, *m_resources->m_effect_cache,
-                                                                    *m_resources->m_texture_cache, m_materials.get());
+        m_run = std::make_unique<test_support::run_folder_resources>(device, QUILLENT_RUN_DIR, "game_session_tests",
+                                                                     m_sound);
+        m_run->load_texts();
+        vask::resource_manager& resources = m_run->resources();
+        m_effects = std::make_unique<vask::particle_effect_manager>(device, *resources.m_effect_cache,
+                                                                    *resources.m_texture_cache, &m_run->materials());
         m_effects->load_effects(L"config/effect/*.sp");
         // The program loads the particle systems from its preload list.
         for (const auto& file :
              std::filesystem::directory_iterator(std::filesystem::path(QUILLENT_RUN_DIR) / "config" / "particle"))
             m_effects->load_particle_systems(vask::widen(file.path().stem().string()),
                                              L"config/particle/" + vask::widen(file.path().filename().string()));
-        m_ui = std::make_unique<ui_context>(device, *m_resources->m_texture_cache, *m_resources->m_skin_mesh_cache,
-                                            *m_resources->m_static_sound_cache,
-                                            m_resources->m_effect_cache->get(L"igui", 0), *m_materials);
+        m_ui = std::make_unique<ui_context>(device, *resources.m_texture_cache, *resources.m_skin_mesh_cache,
+                                            *resources.m_static_sound_cache, resources.m_effect_cache->get(L"igui", 0),
+                                            m_run->materials());
         m_ui->gui().m_deferred = true;
 
         profile p;
@@ -105,7 +77,7 @@ public:
         m_config.m_active_profile = 0;
 
         m_services = std::make_unique<screen_services>(screen_services{
-            device, *m_resources, *m_materials, *m_effects, *m_ui, m_settings, m_config, *m_sound,
+            device, resources, m_run->materials(), *m_effects, *m_ui, m_settings, m_config, *m_sound,
             level_request{&m_app_camera, {}}});
     }
 
@@ -114,10 +86,7 @@ public:
         m_services.reset();
         m_ui.reset();
         m_effects.reset();
-        m_materials.reset();
-        m_resources.reset();
-        vask::clear_stream_openers();
-        vask::vfs::deinit();
+        m_run.reset();
     }
 
     profile& player() { return m_config.active_profile(); }
@@ -125,8 +94,7 @@ public:
     // Silent, as the program runs without a sound card: every sound call is taken.
     std::unique_ptr<vask::sound_device> m_silent = std::make_unique<vask::sound_device>(nullptr);
     vask::sound_device* m_sound = m_silent.get();
-    std::unique_ptr<vask::resource_manager> m_resources;
-    std::unique_ptr<vask::material_manager> m_materials;
+    std::unique_ptr<test_support::run_folder_resources> m_run;
     std::unique_ptr<vask::particle_effect_manager> m_effects;
     std::unique_ptr<ui_context> m_ui;
     app_config m_config;

@@ -9,12 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/open_stream.h"
-#include "engine/core/props_parser.h"
-#include "engine/core/string_convert.h"
-#include "engine/core/virtual_file_system.h"
 #include "engine/render/camera.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/material.h"
 #include "engine/render/quad_batch.h"
 #include "engine/render/resource_manager.h"
@@ -25,6 +20,7 @@
 #include "tests/engine/render/real_device_fixture.h"
 #include "tests/game/ui/igui_frame_helpers.h"
 #include "tests/support/reference_frame.h"
+#include "tests/support/run_folder_resources.h"
 
 namespace vask {
 namespace {
@@ -214,44 +210,23 @@ class igui_trophy_frame_test : public igui_frame_test {
 protected:
     void SetUp() override
     {
-        igui_frame_test::SetUp();
-        ASSERT_TRUE(vfs::init("game_ui_frame_tests"));
-        ASSERT_TRUE(vfs::mount(std::string(QUILLENT_RUN_DIR) + "/data", "/data"));
-        ASSERT_TRUE(vfs::mount(std::string(QUILLENT_RUN_DIR) + "/config", "/config"));
-        vfs::register_opener();
-        resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = widen(QUILLENT_RUN_DIR) + L"/shader/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;
-        m_resources = std::make_unique<resource_manager>(*m_device, nullptr, L"", paths);
-        dynamic_cast<effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(k_skin_matrix_array_size));
-        m_materials = std::make_unique<material_manager>(material_caches{
-            m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
-            m_resources->m_effect_cache.get()});
-        const std::unique_ptr<props::composite> materials = props::load_stream(L"config/materials.sp");
-        ASSERT_NE(materials, nullptr);
-        m_materials->parse_config(*materials);
+        ASSERT_NO_FATAL_FAILURE(igui_frame_test::SetUp());
+        ASSERT_NO_THROW(m_run = std::make_unique<test_support::run_folder_resources>(*m_device, QUILLENT_RUN_DIR,
+                                                                                   "game_ui_frame_tests"));
+        resource_manager& resources = m_run->resources();
         // As the UI context asks for trophies: software skinning allowed.
-        m_trophy = m_resources->m_skin_mesh_cache->get(L"trophy/trophy01", 2);
-        m_gold = m_resources->m_texture_cache->get(L"trophy/gold", 0);
-        m_skin = m_materials->get(L"trophy");
-        ASSERT_NE(m_skin, m_materials->get(L"__default"));
+        m_trophy = resources.m_skin_mesh_cache->get(L"trophy/trophy01", 2);
+        m_gold = resources.m_texture_cache->get(L"trophy/gold", 0);
+        m_skin = m_run->materials().get(L"trophy");
+        ASSERT_NE(m_skin, m_run->materials().get(L"__default"));
     }
     void TearDown() override
     {
-        m_materials.reset();
-        m_resources.reset();
-        clear_stream_openers();
-        vfs::deinit();
+        m_run.reset();
         igui_frame_test::TearDown();
     }
 
-    std::unique_ptr<resource_manager> m_resources;
-    std::unique_ptr<material_manager> m_materials;
+    std::unique_ptr<test_support::run_folder_resources> m_run;
     igui::model_entry* m_trophy = nullptr;
     texture_entry* m_gold = nullptr;
     material* m_skin = nullptr;

@@ -17,12 +17,12 @@
 #include "engine/core/props_parser.h"
 #include "engine/core/string_convert.h"
 #include "engine/core/virtual_file_system.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/material.h"
 #include "engine/render/resource_list.h"
 #include "engine/render/resource_manager.h"
 #include "tests/engine/render/channel_log.h"
 #include "tests/engine/render/null_device_fixture.h"
+#include "tests/support/run_folder_resources.h"
 #include "tools/texture_gen/textures.h"
 
 namespace vask {
@@ -91,22 +91,8 @@ protected:
     void SetUp() override
     {
         null_device_fixture::SetUp();
-        ASSERT_TRUE(vfs::init("render_data_tests"));
-        // As the game mounts its loose folders.
-        ASSERT_TRUE(vfs::mount(k_run + "/data", "/data"));
-        ASSERT_TRUE(vfs::mount(k_run + "/config", "/config"));
-        vfs::register_opener();
-        dx9_device& device = make_device();
-        resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = widen(k_run) + L"/shader/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;
-        m_resources = std::make_unique<resource_manager>(device, nullptr, L"", paths);
-        dynamic_cast<effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(k_skin_matrix_array_size));
+        ASSERT_TRUE(test_support::mount_run_folder(k_run, "render_data_tests"));
+        m_resources = test_support::make_run_folder_resource_manager(make_device(), k_run);
     }
     void TearDown() override
     {

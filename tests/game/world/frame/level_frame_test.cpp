@@ -15,7 +15,7 @@
 #include "game/world/level_scene.h"
 #include "game/world/surrounding.h"
 #include "tests/game/world/frame/world_frame.h"
-#include "tests/support/run_folder_resources.h"
+#include "tests/support/draw_surrounding.h"
 
 namespace {
 
