@@ -25,6 +25,7 @@
 #include "platform/win32/window.h"
 #include "tests/game/menu/menu_script.h"
 #include "tests/game/session/player_script.h"
+#include "tests/support/forwarding_screen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -142,33 +143,26 @@ struct soak_state {
 };
 
 // The menu on the soak's clock.
-class paced_menu final : public screen {
+class paced_menu final : public test_support::forwarding_screen<screen> {
 public:
     paced_menu(std::unique_ptr<screen> menu, vask::dx9_device& device, soak_state& state)
-        : m_menu(std::move(menu)), m_device(&device), m_state(&state)
+        : forwarding_screen(std::move(menu)), m_device(&device), m_state(&state)
     {
     }
     void enter(vask::time_stamp now) override
     {
         if (m_state->m_now == 0)
             m_state->m_now = now;
-        m_menu->enter(m_state->m_now);
+        m_screen->enter(m_state->m_now);
     }
     std::int32_t update(const vask::camera_matrices& matrices, vask::time_stamp,
                         const std::vector<vask::mouse_event>& events) override
     {
         drop_null_records(*m_device);
-        return m_menu->update(matrices, m_state->tick(), events);
+        return m_screen->update(matrices, m_state->tick(), events);
     }
-    void draw() override { m_menu->draw(); }
-    void on_event(std::int32_t code) override { m_menu->on_event(code); }
-    void on_mouse_move(std::int32_t dx, std::int32_t dy) override { m_menu->on_mouse_move(dx, dy); }
-    void on_mouse_button(std::int32_t button, bool pressed) override { m_menu->on_mouse_button(button, pressed); }
-    void on_char(wchar_t c) override { m_menu->on_char(c); }
-    void on_key(std::uint32_t virtual_key, bool down) override { m_menu->on_key(virtual_key, down); }
 
 private:
-    std::unique_ptr<screen> m_menu;
     vask::dx9_device* m_device;
     soak_state* m_state;
 };
@@ -220,23 +214,23 @@ inline menu_script::step decide(soak_state& s)
 // The game with the scripted player: it steers and launches, clicks through the
 // achievements and the statistics, toggles full screen once a level, and leaves to
 // the menu through the dialog every other level and when the soak is done.
-class soak_game final : public screen {
+class soak_game final : public test_support::forwarding_screen<game_screen> {
 public:
     static constexpr int k_toggle_frame = 5 * 60;
     static constexpr int k_leave_frame = 12 * 60;
     static constexpr int k_shot_frame = 4 * 60;
 
     soak_game(screen_services& services, soak_state& state)
-        : m_game(std::make_unique<game_screen>(services)), m_device(&services.m_device), m_state(&state)
+        : forwarding_screen(std::make_unique<game_screen>(services)), m_device(&services.m_device), m_state(&state)
     {
         ++state.m_games;
     }
-    void enter(vask::time_stamp) override { m_game->enter(m_state->m_now); }
+    void enter(vask::time_stamp) override { m_screen->enter(m_state->m_now); }
     std::int32_t update(const vask::camera_matrices& matrices, vask::time_stamp,
                         const std::vector<vask::mouse_event>& events) override
     {
         const vask::time_stamp now = m_state->tick();
-        const std::int32_t state = m_game->machine().state();
+        const std::int32_t state = m_screen->machine().state();
         if (state != m_last_state) {
             if (state == k_start_level) {
                 m_state->level_started();
@@ -257,13 +251,13 @@ public:
                 ++m_play_frames;
             const bool round_trip = m_state->m_options.m_round_trips && m_play_frames == k_leave_frame &&
                                     m_state->m_levels_started % 2 == 1;
-            if (state == k_play && !m_game->machine().menu_dialog_open() && (round_trip || m_state->done())) {
-                m_game->on_key(session_machine::k_vk_escape, true);
-                m_game->on_key(session_machine::k_vk_escape, false);
+            if (state == k_play && !m_screen->machine().menu_dialog_open() && (round_trip || m_state->done())) {
+                m_screen->on_key(session_machine::k_vk_escape, true);
+                m_screen->on_key(session_machine::k_vk_escape, false);
                 click(game_screen::k_yes_rect);
                 ++m_state->m_round_trips;
             } else {
-                scripted = session_test::steer_events(*m_game, m_pressed);
+                scripted = session_test::steer_events(*m_screen, m_pressed);
             }
             if (m_state->m_options.m_toggles && m_play_frames == k_toggle_frame)
                 toggle_fullscreen();
@@ -271,23 +265,17 @@ public:
                 m_state->m_game_shot = post_key_up(win32::k_vk_snapshot);
         } else if (state == k_achievements) {
             click(game_screen::k_achievement_ok_rect);
-        } else if (state == k_statistics && m_game->machine().statistics_shown().back()) {
+        } else if (state == k_statistics && m_screen->machine().statistics_shown().back()) {
             click(game_screen::k_statistics_ok_rect);
         }
         drop_null_records(*m_device);
-        session_test::hand_input(*m_game, scripted);
+        session_test::hand_input(*m_screen, scripted);
         std::vector<vask::mouse_event> records = events;
         records.insert(records.end(), scripted.begin(), scripted.end());
-        return m_game->update(matrices, now, records);
+        return m_screen->update(matrices, now, records);
     }
-    void draw() override { m_game->draw(); }
-    void on_event(std::int32_t code) override { m_game->on_event(code); }
-    void on_mouse_move(std::int32_t dx, std::int32_t dy) override { m_game->on_mouse_move(dx, dy); }
-    void on_mouse_button(std::int32_t button, bool pressed) override { m_game->on_mouse_button(button, pressed); }
-    void on_char(wchar_t c) override { m_game->on_char(c); }
-    void on_key(std::uint32_t virtual_key, bool down) override { m_game->on_key(virtual_key, down); }
 
-    game_screen& game() const { return *m_game; }
+    game_screen& game() const { return *m_screen; }
     vask::dx9_device& device() const { return *m_device; }
     // Frames in the play state of this level.
     int play_frames() const { return m_play_frames; }
@@ -311,7 +299,6 @@ private:
             ++m_state->m_toggles_asked;
     }
 
-    std::unique_ptr<game_screen> m_game;
     vask::dx9_device* m_device;
     soak_state* m_state;
     std::deque<std::vector<vask::mouse_event>> m_clicks;

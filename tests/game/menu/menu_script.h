@@ -9,6 +9,7 @@
 #include "game/menu/menu_screen.h"
 #include "game/ui/igui_context.h"
 #include "platform/win32/virtual_keys.h"
+#include "tests/support/forwarding_screen.h"
 
 #include <cstdint>
 #include <deque>
@@ -65,35 +66,28 @@ inline step check(std::function<void(menu_screen&)> test)
 
 // The menu, taking the script's next step whenever no page change, fade or leaving
 // is under way.
-class scripted_menu final : public screen {
+class scripted_menu final : public test_support::forwarding_screen<menu_screen> {
 public:
     scripted_menu(std::unique_ptr<menu_screen> menu, const vask::igui::context& gui, std::deque<step>& steps)
-        : m_menu(std::move(menu)), m_gui(&gui), m_steps(&steps)
+        : forwarding_screen(std::move(menu)), m_gui(&gui), m_steps(&steps)
     {
     }
-    void enter(vask::time_stamp now) override { m_menu->enter(now); }
+    void enter(vask::time_stamp now) override { m_screen->enter(now); }
     std::int32_t update(const vask::camera_matrices& matrices, vask::time_stamp now,
                         const std::vector<vask::mouse_event>& events) override
     {
         std::vector<vask::mouse_event> records = events;
-        if (!m_steps->empty() && m_menu->next_page() == 0 && m_menu->fade().faded_in() &&
-            !m_menu->leaving()) {
+        if (!m_steps->empty() && m_screen->next_page() == 0 && m_screen->fade().faded_in() &&
+            !m_screen->leaving()) {
             const step next = m_steps->front();
             m_steps->pop_front();
-            const std::vector<vask::mouse_event> more = next(*m_menu, *m_gui);
+            const std::vector<vask::mouse_event> more = next(*m_screen, *m_gui);
             records.insert(records.end(), more.begin(), more.end());
         }
-        return m_menu->update(matrices, now, records);
+        return m_screen->update(matrices, now, records);
     }
-    void draw() override { m_menu->draw(); }
-    void on_event(std::int32_t code) override { m_menu->on_event(code); }
-    void on_mouse_move(std::int32_t dx, std::int32_t dy) override { m_menu->on_mouse_move(dx, dy); }
-    void on_mouse_button(std::int32_t button, bool pressed) override { m_menu->on_mouse_button(button, pressed); }
-    void on_char(wchar_t c) override { m_menu->on_char(c); }
-    void on_key(std::uint32_t virtual_key, bool down) override { m_menu->on_key(virtual_key, down); }
 
 private:
-    std::unique_ptr<menu_screen> m_menu;
     const vask::igui::context* m_gui;
     std::deque<step>* m_steps;
 };
