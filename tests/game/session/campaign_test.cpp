@@ -2,11 +2,8 @@
 // back-end by the scripted player, who only keeps the bat under the lowest ball and
 // has lives to spare, each level reaches its end within a bound of game time.
 
-#include "game_rig.h"
 #include "player_script.h"
-
-#include "engine/core/compat.h"
-#include "tests/engine/render/null_device_fixture.h"
+#include "rig_fixture.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -17,23 +14,7 @@ using namespace session_test;
 
 constexpr double k_bound_seconds = 10 * 60.0;
 
-class campaign : public vask::testing::null_device_fixture, public ::testing::WithParamInterface<int> {
-protected:
-    void SetUp() override
-    {
-        null_device_fixture::SetUp();
-        make_device();
-        vask::crt_rand_reset();
-        m_rig = std::make_unique<game_rig>(*m_device);
-    }
-    void TearDown() override
-    {
-        m_rig.reset();
-        null_device_fixture::TearDown();
-    }
-
-    std::unique_ptr<game_rig> m_rig;
-};
+class campaign : public rig_fixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(campaign, the_level_is_cleared_by_a_bat_under_the_lowest_ball)
 {

@@ -3,15 +3,14 @@
 // the next level, then a game lost to the end with the score offered to the hi-score
 // table and the configuration saved; and the pause and the way back to the menu.
 
-#include "game_rig.h"
 #include "player_script.h"
+#include "rig_fixture.h"
 
 #include "engine/core/compat.h"
 #include "engine/core/open_stream.h"
 #include "engine/core/string_convert.h"
 #include "engine/core/virtual_file_system.h"
 #include "game/ui/achievement_panel.h"
-#include "tests/engine/render/null_device_fixture.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -33,21 +32,8 @@ struct final_state {
     friend bool operator==(const final_state&, const final_state&) = default;
 };
 
-class game_play : public vask::testing::null_device_fixture {
+class game_play : public rig_fixture {
 protected:
-    void SetUp() override
-    {
-        null_device_fixture::SetUp();
-        make_device();
-        vask::crt_rand_reset();
-        m_rig = std::make_unique<game_rig>(*m_device);
-    }
-    void TearDown() override
-    {
-        m_rig.reset();
-        null_device_fixture::TearDown();
-    }
-
     vask::screen_layout layout() const
     {
         return vask::make_screen_layout(static_cast<std::int32_t>(m_device->viewport().m_width),
@@ -137,8 +123,6 @@ protected:
         out.m_frames = player.m_frames;
         return out;
     }
-
-    std::unique_ptr<game_rig> m_rig;
 };
 
 TEST_F(game_play, a_game_from_level_one_to_game_over_saved_and_the_same_on_every_run)
