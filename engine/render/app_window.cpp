@@ -63,16 +63,18 @@ int app_window::run(app_listener& application)
     return 0;
 }
 
-void app_window::set_client_size(int width, int height)
+void set_client_size(win32::hwnd window, int width, int height)
 {
     win32::rect outer;
-    win32::get_window_rect(m_window, outer);
+    win32::get_window_rect(window, outer);
     win32::rect r{0, 0, width, height};
-    const auto style = static_cast<std::uint32_t>(win32::get_window_long(m_window, win32::k_gwl_style));
-    const auto ex_style = static_cast<std::uint32_t>(win32::get_window_long(m_window, win32::k_gwl_exstyle));
+    const auto style = static_cast<std::uint32_t>(win32::get_window_long(window, win32::k_gwl_style));
+    const auto ex_style = static_cast<std::uint32_t>(win32::get_window_long(window, win32::k_gwl_exstyle));
     if (win32::adjust_window_rect_ex(r, style, false, ex_style))
-        win32::move_window(m_window, outer.left, outer.top, r.right - r.left, r.bottom - r.top, true);
+        win32::move_window(window, outer.left, outer.top, r.right - r.left, r.bottom - r.top, true);
 }
+
+void app_window::set_client_size(int width, int height) { vask::set_client_size(m_window, width, height); }
 
 win32::lresult app_window::window_procedure(win32::hwnd window, std::uint32_t message, win32::wparam w,
                                             win32::lparam l)

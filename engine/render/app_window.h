@@ -47,6 +47,10 @@ public:
                                       bool& handled) = 0;
 };
 
+// Keeps the window's top-left corner and sizes it to that client area in its
+// current style.
+void set_client_size(win32::hwnd window, int width, int height);
+
 class app_window {
 public:
     static constexpr const wchar_t* k_class_name = L"vask_app_wnd";

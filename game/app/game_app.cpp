@@ -7,6 +7,7 @@
 #include "engine/core/props_tree.h"
 #include "engine/core/resource_cache.h"
 #include "engine/core/string_convert.h"
+#include "engine/render/app_window.h"
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/dx9_device_factory.h"
@@ -455,19 +456,8 @@ void game_app::go_windowed()
     const d3d9::display_mode& desktop = factory.desktop_mode();
     factory.select_windowed();
     win32::set_window_long(m_window, win32::k_gwl_style, k_windowed_style);
-    set_client_size(static_cast<int>(desktop.m_width * k_windowed_share),
-                    static_cast<int>(k_windowed_share * desktop.m_height));
-}
-
-void game_app::set_client_size(int width, int height)
-{
-    win32::rect outer;
-    win32::get_window_rect(m_window, outer);
-    win32::rect r{0, 0, width, height};
-    const auto style = static_cast<std::uint32_t>(win32::get_window_long(m_window, win32::k_gwl_style));
-    const auto ex_style = static_cast<std::uint32_t>(win32::get_window_long(m_window, win32::k_gwl_exstyle));
-    if (win32::adjust_window_rect_ex(r, style, false, ex_style))
-        win32::move_window(m_window, outer.left, outer.top, r.right - r.left, r.bottom - r.top, true);
+    vask::set_client_size(m_window, static_cast<int>(desktop.m_width * k_windowed_share),
+                          static_cast<int>(k_windowed_share * desktop.m_height));
 }
 
 void game_app::draw_overlay(float dt)

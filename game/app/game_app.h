@@ -140,7 +140,6 @@ private:
     void draw_overlay(float dt);
     void take_screenshot();
     void draw_frame_time();
-    void set_client_size(int width, int height);
 
     start_options& m_options;
     win32::hwnd m_window;
