@@ -7,8 +7,6 @@
 // draw_mesh_bench_engine.png and draw_mesh_bench_plain_gl.png; it fails when the two
 // frames are not the same picture.
 
-#include <epoxy/gl.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +19,6 @@
 #include "engine/render/com_ptr.h"
 #include "engine/render/d3d_helpers.h"
 #include "engine/render/bench/offscreen_bench.h"
-#include "engine/render/bench/plain_gl_reference.h"
 #include "engine/render/draw_mesh.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/material.h"
@@ -221,110 +218,42 @@ int main()
 
     // The plain loop: the same data in buffers of its own, drawn into a target of its
     // own of the same size (the device still presents, at the same cost as above).
-    const GLuint program = bench::link_program(k_plain_vertex, k_plain_fragment);
-    std::vector<GLuint> arrays(k_mesh_count);
-    std::vector<GLuint> buffers(2 * k_mesh_count);
-    glGenVertexArrays(k_mesh_count, arrays.data());
-    glGenBuffers(2 * k_mesh_count, buffers.data());
-    GLsizei index_count = 0;
+    plain_gl::mesh_loop loop(k_width, k_height, k_plain_vertex, k_plain_fragment);
     for (int i = 0; i < k_mesh_count; ++i) {
         d3dx::mesh& mesh = *meshes[i].m_object;
-        glBindVertexArray(arrays[i]);
-        void* data = nullptr;
-        mesh.lock_vertex_buffer(d3d9::k_lock_read_only, &data);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[2 * i]);
-        glBufferData(GL_ARRAY_BUFFER, mesh.get_num_vertices() * sizeof(vertex), data, GL_STATIC_DRAW);
-        mesh.unlock_vertex_buffer();
-        mesh.lock_index_buffer(d3d9::k_lock_read_only, &data);
-        index_count = static_cast<GLsizei>(mesh.get_num_faces() * 3);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2 * i + 1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_count * 2, data, GL_STATIC_DRAW);
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        mesh.lock_vertex_buffer(d3d9::k_lock_read_only, &vertices);
+        mesh.lock_index_buffer(d3d9::k_lock_read_only, &indices);
+        loop.add_mesh(vertices, mesh.get_num_vertices() * sizeof(vertex), static_cast<const std::uint16_t*>(indices),
+                      static_cast<int>(mesh.get_num_faces() * 3));
         mesh.unlock_index_buffer();
-        for (GLuint a = 0; a < 3; ++a)
-            glEnableVertexAttribArray(a);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(vertex), reinterpret_cast<void*>(0));
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(vertex), reinterpret_cast<void*>(12));
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(vertex), reinterpret_cast<void*>(24));
+        mesh.unlock_vertex_buffer();
     }
-    std::vector<GLuint> gl_textures(k_material_count);
-    glGenTextures(k_material_count, gl_textures.data());
     for (int m = 0; m < k_material_count; ++m) {
-        glBindTexture(GL_TEXTURE_2D, gl_textures[m]);
         d3d9::texture* t = textures[m].m_object;
-        for (std::uint32_t level = 0; level < t->get_level_count(); ++level) {
+        std::vector<plain_gl::texture_level> levels(t->get_level_count());
+        for (std::uint32_t level = 0; level < levels.size(); ++level) {
             d3d9::surface_desc desc;
             t->get_level_desc(level, desc);
             d3d9::locked_rect lr;
             t->lock_rect(level, lr, nullptr, d3d9::k_lock_read_only);
-            glPixelStorei(GL_UNPACK_ROW_LENGTH, lr.m_pitch / 4);
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(desc.m_width),
-                         static_cast<GLsizei>(desc.m_height), 0, GL_BGRA, GL_UNSIGNED_BYTE, lr.m_bits);
-            t->unlock_rect(level);
+            levels[level] = {static_cast<int>(desc.m_width), static_cast<int>(desc.m_height), lr.m_pitch, lr.m_bits};
         }
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        loop.add_material(levels, tints[m]);
+        for (std::uint32_t level = 0; level < levels.size(); ++level)
+            t->unlock_rect(level);
     }
-    GLuint target = 0;
-    GLuint colour = 0;
-    GLuint depth = 0;
-    glGenFramebuffers(1, &target);
-    glGenTextures(1, &colour);
-    glGenRenderbuffers(1, &depth);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k_width, k_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, k_width, k_height);
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        fail("plain target incomplete");
-
-    const GLint world_at = glGetUniformLocation(program, "matrix_world");
-    const GLint view_at = glGetUniformLocation(program, "matrix_view");
-    const GLint projection_at = glGetUniformLocation(program, "matrix_projection");
-    const GLint tint_at = glGetUniformLocation(program, "tint");
-    const GLint pos_fixup_at = glGetUniformLocation(program, "pos_fixup");
+    std::vector<plain_gl::mesh_loop::item> items(k_mesh_count);
+    for (int i = 0; i < k_mesh_count; ++i)
+        items[i] = {&worlds[i].m[0][0], i, i % k_material_count};
     constexpr float k_centre_shift = 63.0f / 64.0f;
     const auto plain_frame = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, k_width, k_height);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f);
-        glClearDepth(1.0);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glUseProgram(program);
-        glBindSampler(0, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glUniformMatrix4fv(view_at, 1, GL_FALSE, &matrices.m_view.m[0][0]);
-        glUniformMatrix4fv(projection_at, 1, GL_FALSE, &matrices.m_projection.m[0][0]);
-        glUniform2f(pos_fixup_at, k_centre_shift / k_width, -k_centre_shift / k_height);
-        int bound = -1;
-        for (int i = 0; i < k_mesh_count; ++i) {
-            const int m = i % k_material_count;
-            if (m != bound) {
-                glBindTexture(GL_TEXTURE_2D, gl_textures[m]);
-                glUniform4fv(tint_at, 1, tints[m].data());
-                bound = m;
-            }
-            glUniformMatrix4fv(world_at, 1, GL_FALSE, &worlds[i].m[0][0]);
-            glBindVertexArray(arrays[i]);
-            glDrawElements(GL_TRIANGLES, index_count, GL_UNSIGNED_SHORT, nullptr);
-        }
+        loop.draw(0xFF102030u, &matrices.m_view.m[0][0], &matrices.m_projection.m[0][0],
+                  {k_centre_shift / k_width, -k_centre_shift / k_height}, items);
     };
     plain_frame();
-    glFinish();
-    std::vector<std::uint32_t> plain(static_cast<std::size_t>(k_width) * k_height);
-    glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, plain.data());
-    // The device's upper-left clip origin is context state, so the plain target's
-    // first row is the picture's top as well.
+    const std::vector<std::uint32_t> plain = loop.read_pixels();
     bench::save_png(plain, k_width, k_height, "draw_mesh_bench_plain_gl.png");
     // Timing two different pictures would compare nothing; a few edge pixels may
     // differ where the two programs' rounding puts a triangle edge on a pixel centre.
@@ -340,13 +269,6 @@ int main()
     std::printf("figure draw_mesh_ratio = %.3f\n", engine_ms / plain_ms);
     std::printf("figure draw_mesh_frame_pixels_differing = %zu px\n", differing);
 
-    glDeleteFramebuffers(1, &target);
-    glDeleteTextures(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteTextures(k_material_count, gl_textures.data());
-    glDeleteBuffers(2 * k_mesh_count, buffers.data());
-    glDeleteVertexArrays(k_mesh_count, arrays.data());
-    glDeleteProgram(program);
     for (auto& t : textures)
         t.m_object->release();
     for (auto& m : meshes)

@@ -1,12 +1,14 @@
 #pragma once
 
 // What the rendering benches share: failing loudly, the graphics device made as
-// start-up makes it on an offscreen window of the real back-end, and reading a frame
-// back into a PNG to look at.
+// start-up makes it on an offscreen window of the real back-end, reading a frame
+// back into a PNG to look at, and timing a loop against the plain OpenGL one.
 
 #include <errno.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "engine/render/com_ptr.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/dx9_device_factory.h"
+#include "platform/d3d9/bench/plain_gl_reference.h"
 #include "platform/win32/backend.h"
 
 namespace bench {
@@ -109,6 +112,30 @@ inline void save_png(const std::vector<std::uint32_t>& argb, int width, int heig
                                  static_cast<std::uint8_t>(p), std::uint8_t{0xFF}});
     if (!stbi_write_png(path, width, height, 4, rgba.data(), width * 4))
         fail(std::string("cannot write ") + path);
+}
+
+// Milliseconds a frame, each frame presented and waited for; the best of the rounds,
+// since the machine is shared and the other loads only ever add time.
+template <class Frame>
+double frame_ms(d3d9::device* device, Frame frame, int warm_up_frames, int frames, int rounds)
+{
+    for (int i = 0; i < warm_up_frames; ++i) {
+        frame();
+        device->present(nullptr, nullptr, nullptr, nullptr);
+        plain_gl::finish();
+    }
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < frames; ++i) {
+            frame();
+            device->present(nullptr, nullptr, nullptr, nullptr);
+            plain_gl::finish();
+        }
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        best = std::min(best, took.count() / frames);
+    }
+    return best;
 }
 
 }  // namespace bench

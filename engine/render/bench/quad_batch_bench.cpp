@@ -8,8 +8,6 @@
 // ratio, and leaves one frame of each loop as quad_batch_bench_engine.png and
 // quad_batch_bench_plain_gl.png.
 
-#include <epoxy/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -19,7 +17,6 @@
 #include <vector>
 
 #include "engine/render/bench/offscreen_bench.h"
-#include "engine/render/bench/plain_gl_reference.h"
 #include "engine/render/com_ptr.h"
 #include "engine/render/dx9_device.h"
 #include "engine/render/quad_batch.h"
@@ -150,112 +147,36 @@ int main()
     const double engine_ms = bench::frame_ms(device, engine_frame, k_warm_up_frames, k_frames, k_rounds);
 
     // The plain loop, with the batch's buffer sizes and index pattern.
-    const GLuint program = bench::link_program(k_plain_vertex, k_plain_fragment);
-    GLuint array = 0;
-    GLuint buffers[2] = {};
-    glGenVertexArrays(1, &array);
-    glGenBuffers(2, buffers);
-    glBindVertexArray(array);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, quad_batch::k_buffer_bytes, nullptr, GL_STREAM_DRAW);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(quad_vertex), reinterpret_cast<void*>(0));
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(quad_vertex), reinterpret_cast<void*>(8));
-    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(quad_vertex), reinterpret_cast<void*>(16));
-    std::vector<std::uint16_t> indices;
-    for (std::uint16_t q = 0; q < quad_batch::k_quads; ++q) {
-        const auto v = static_cast<std::uint16_t>(4 * q);
-        indices.insert(indices.end(), {v, static_cast<std::uint16_t>(v + 1), static_cast<std::uint16_t>(v + 2), v,
-                                       static_cast<std::uint16_t>(v + 2), static_cast<std::uint16_t>(v + 3)});
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
-                 GL_STATIC_DRAW);
-
-    GLuint gl_texture = 0;
-    glGenTextures(1, &gl_texture);
-    glBindTexture(GL_TEXTURE_2D, gl_texture);
-    {
-        d3d9::locked_rect lr;
-        texture.m_object->lock_rect(0, lr, nullptr, d3d9::k_lock_read_only);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, lr.m_pitch / 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_BGRA, GL_UNSIGNED_BYTE, lr.m_bits);
-        texture.m_object->unlock_rect(0);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    GLuint target = 0;
-    GLuint colour = 0;
-    glGenFramebuffers(1, &target);
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k_width, k_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-        fail("plain target incomplete");
+    d3d9::locked_rect lr;
+    texture.m_object->lock_rect(0, lr, nullptr, d3d9::k_lock_read_only);
+    const plain_gl::texture_level level{16, 16, lr.m_pitch, lr.m_bits};
+    static_assert(sizeof(quad_vertex) == plain_gl::quad_loop::k_vertex_bytes);
+    const plain_gl::quad_loop loop(k_width, k_height, k_plain_vertex, k_plain_fragment,
+                                   static_cast<int>(quad_batch::k_quads), level);
+    texture.m_object->unlock_rect(0);
 
     const std::array<float, 4> screen = make_screen_params(k_width, k_height);
-    const GLint screen_at = glGetUniformLocation(program, "screen_params");
-    const GLint fixup_at = glGetUniformLocation(program, "pixel_fixup");
-    const GLint sampler_at = glGetUniformLocation(program, "s_tex0");
-    std::vector<quad_vertex> vertices(quad_batch::k_quads * 4);
-    const auto plain_frame = [&] {
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-        glViewport(0, 0, k_width, k_height);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0x10 / 255.0f, 0x20 / 255.0f, 0x30 / 255.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        glUseProgram(program);
-        glUniform4fv(screen_at, 1, screen.data());
-        glUniform2f(fixup_at, 1.0f / k_width, -1.0f / k_height);
-        glUniform1i(sampler_at, 0);
-        glBindSampler(0, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gl_texture);
-        glBindVertexArray(array);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-        for (int first = 0; first < k_quads; first += static_cast<int>(quad_batch::k_quads)) {
-            const int count = std::min(k_quads - first, static_cast<int>(quad_batch::k_quads));
-            quad_vertex* v = vertices.data();
-            for (int i = first; i < first + count; ++i) {
-                const pixel_rect r = quad_rect(i);
-                const auto left = static_cast<float>(r.m_x);
-                const auto top = static_cast<float>(r.m_y);
-                const float right = left + static_cast<float>(r.m_width);
-                const float bottom = top + static_cast<float>(r.m_height);
-                const std::uint32_t c = quad_colour(i);
-                *v++ = {left, top, 0.0f, 0.0f, c};
-                *v++ = {right, top, 1.0f, 0.0f, c};
-                *v++ = {right, bottom, 1.0f, 1.0f, c};
-                *v++ = {left, bottom, 0.0f, 1.0f, c};
-            }
-            // Orphaned, so that the draw before keeps its own copy.
-            glBufferData(GL_ARRAY_BUFFER, quad_batch::k_buffer_bytes, nullptr, GL_STREAM_DRAW);
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(count) * 4 * sizeof(quad_vertex),
-                            vertices.data());
-            glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_SHORT, nullptr);
+    const auto fill = [](int first, int count, void* vertices) {
+        auto* v = static_cast<quad_vertex*>(vertices);
+        for (int i = first; i < first + count; ++i) {
+            const pixel_rect r = quad_rect(i);
+            const auto left = static_cast<float>(r.m_x);
+            const auto top = static_cast<float>(r.m_y);
+            const float right = left + static_cast<float>(r.m_width);
+            const float bottom = top + static_cast<float>(r.m_height);
+            const std::uint32_t c = quad_colour(i);
+            *v++ = {left, top, 0.0f, 0.0f, c};
+            *v++ = {right, top, 1.0f, 0.0f, c};
+            *v++ = {right, bottom, 1.0f, 1.0f, c};
+            *v++ = {left, bottom, 0.0f, 1.0f, c};
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    };
+    const plain_gl::quad_loop::fill_function fill_quads = fill;
+    const auto plain_frame = [&] {
+        loop.draw(0xFF102030u, screen, {1.0f / k_width, -1.0f / k_height}, k_quads, fill_quads);
     };
     plain_frame();
-    {
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(k_width) * k_height);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
-        glReadPixels(0, 0, k_width, k_height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        bench::save_png(pixels, k_width, k_height, "quad_batch_bench_plain_gl.png");
-    }
+    bench::save_png(loop.read_pixels(), k_width, k_height, "quad_batch_bench_plain_gl.png");
     const double plain_ms = bench::frame_ms(device, plain_frame, k_warm_up_frames, k_frames, k_rounds);
 
     std::printf("figure quad_batch_ms = %.3f ms\n", engine_ms);
