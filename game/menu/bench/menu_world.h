@@ -9,11 +9,10 @@
 #include "engine/audio/sound_device.h"
 #include "engine/core/open_stream.h"
 #include "engine/core/props_parser.h"
-#include "engine/core/string_convert.h"
 #include "engine/core/string_table.h"
 #include "engine/core/virtual_file_system.h"
+#include "engine/render/bench/run_folder.h"
 #include "engine/render/dx9_device.h"
-#include "engine/render/effect_loader.h"
 #include "engine/render/material.h"
 #include "engine/render/resource_manager.h"
 #include "game/menu/menu_screen.h"
@@ -34,10 +33,8 @@ public:
                const std::wstring& config_path)
         : m_device(&device), m_settings(&m_config, config_path)
     {
-        if (!vask::vfs::init("menu_world") || !vask::vfs::mount(run_folder + "/data", "/data") ||
-            !vask::vfs::mount(run_folder + "/config", "/config"))
+        if (!bench::mount_run_folder(run_folder, "menu_world"))
             throw std::runtime_error("cannot mount the run folder " + run_folder);
-        vask::vfs::register_opener();
         const std::unique_ptr<vask::props::composite> texts = vask::props::load_stream(L"config/lang.sp");
         if (!texts)
             throw std::runtime_error("no config/lang.sp");
@@ -47,18 +44,7 @@ public:
         m_sound_list = std::make_unique<vask::sound_device_list>();
         m_sound = m_sound_list->open(window);
 
-        vask::resource_paths paths;
-        paths.m_mesh_folder = L"data/mesh/";
-        paths.m_texture_folder = L"data/texture/";
-        paths.m_cube_texture_folder = L"data/cube_texture/";
-        paths.m_shader_folder = vask::widen(run_folder) + L"/shader/";
-        paths.m_sound_folder = L"data/sound/";
-        paths.m_music_folder = L"data/sound/music/";
-        paths.m_skin_mesh_folder = L"data/skin_mesh/";
-        paths.m_skin_palette_size = 0;
-        m_resources = std::make_unique<vask::resource_manager>(device, m_sound, L"", paths);
-        dynamic_cast<vask::effect_loader&>(*m_resources->m_effect_loader)
-            .add_define("SKIN_MATRIX_ARRAY_SIZE", std::to_string(vask::k_skin_matrix_array_size));
+        m_resources = bench::make_run_folder_resource_manager(device, run_folder, m_sound);
         m_materials = std::make_unique<vask::material_manager>(vask::material_caches{
             m_resources->m_texture_cache.get(), m_resources->m_cube_texture_cache.get(),
             m_resources->m_effect_cache.get()});
